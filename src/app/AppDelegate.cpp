@@ -1,0 +1,35 @@
+#include "app/AppDelegate.h"
+
+#include "app/StatusItem.h"
+#include "notch/NotchController.h"
+
+#include <QCoreApplication>
+
+AppDelegate::AppDelegate(QSettings &store, QObject *parent) : QObject(parent), m_store(store) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_controller)
+        return;
+    m_controller = std::make_unique<NotchController>(m_store);
+    m_controller->start();
+
+    m_statusItem = std::make_unique<StatusItem>();
+    connect(m_statusItem.get(), &StatusItem::settingsRequested, this, &AppDelegate::openSettings);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
+}
+
+void AppDelegate::openSettings()
+{
+    if (m_controller)
+        m_settingsWindow.show(m_controller->settings());
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_controller)
+        m_controller->stopPolling();
+}

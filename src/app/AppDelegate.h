@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/SettingsWindowController.h"
+
+#include <QObject>
+
+#include <memory>
+
+class NotchController;
+class QSettings;
+class StatusItem;
+
+// Owns the controller, the tray item and the settings window for the life of the process.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QSettings &store, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    NotchController *controller() const { return m_controller.get(); }
+
+    // Creates and starts the controller, then the tray item, in that order.
+    void applicationDidFinishLaunching();
+    void openSettings();
+    // Stops the heartbeat and the media stream; every persisted value is already written.
+    void applicationWillTerminate();
+
+private:
+    QSettings &m_store;
+    std::unique_ptr<NotchController> m_controller;
+    std::unique_ptr<StatusItem> m_statusItem;
+    SettingsWindowController m_settingsWindow;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "notch/FenloTab.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+class QSettings;
+
+// The user's choices, read once from the preferences store and written back the moment
+// each one is assigned. Keys and defaults are part of the stored format: keep them.
+class AppSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList visibleTabIds READ visibleTabIds NOTIFY hiddenTabsChanged)
+    Q_PROPERTY(double openDelay READ openDelay WRITE setOpenDelay NOTIFY openDelayChanged)
+    Q_PROPERTY(bool haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
+    Q_PROPERTY(bool showMediaIndicator READ showMediaIndicator WRITE setShowMediaIndicator
+                   NOTIFY showMediaIndicatorChanged)
+    Q_PROPERTY(bool showChargeNotice READ showChargeNotice WRITE setShowChargeNotice
+                   NOTIFY showChargeNoticeChanged)
+    Q_PROPERTY(bool showVolumeHUD READ showVolumeHUD WRITE setShowVolumeHUD
+                   NOTIFY showVolumeHUDChanged)
+    Q_PROPERTY(bool showBrightnessHUD READ showBrightnessHUD WRITE setShowBrightnessHUD
+                   NOTIFY showBrightnessHUDChanged)
+    Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator
+                   NOTIFY animateIndicatorChanged)
+
+public:
+    static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
+    static constexpr auto openDelayKey = "fenlo.openDelay";
+    static constexpr auto hapticsKey = "fenlo.haptics";
+    static constexpr auto showMediaKey = "fenlo.showMedia";
+    static constexpr auto showChargeKey = "fenlo.showCharge";
+    static constexpr auto showVolumeKey = "fenlo.showVolume";
+    static constexpr auto showBrightnessKey = "fenlo.showBrightness";
+    static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
+
+    // Reads every key once; writes nothing. The store must outlive this object.
+    explicit AppSettings(QSettings &store, QObject *parent = nullptr);
+
+    QSet<QString> hiddenTabs() const { return m_hiddenTabs; }
+    void setHiddenTabs(const QSet<QString> &tabs);
+
+    double openDelay() const { return m_openDelay; }
+    void setOpenDelay(double seconds);
+
+    bool haptics() const { return m_haptics; }
+    void setHaptics(bool on);
+    bool showMediaIndicator() const { return m_showMediaIndicator; }
+    void setShowMediaIndicator(bool on);
+    bool showChargeNotice() const { return m_showChargeNotice; }
+    void setShowChargeNotice(bool on);
+    bool showVolumeHUD() const { return m_showVolumeHUD; }
+    void setShowVolumeHUD(bool on);
+    bool showBrightnessHUD() const { return m_showBrightnessHUD; }
+    void setShowBrightnessHUD(bool on);
+    bool animateIndicator() const { return m_animateIndicator; }
+    void setAnimateIndicator(bool on);
+
+    // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
+    QList<FenloTab> visibleTabs() const;
+    QStringList visibleTabIds() const;
+    // The tab whose content shows while the panel state holds `tab`.
+    FenloTab activeTab(FenloTab tab) const;
+
+signals:
+    void hiddenTabsChanged();
+    void openDelayChanged();
+    void hapticsChanged();
+    void showMediaIndicatorChanged();
+    void showChargeNoticeChanged();
+    void showVolumeHUDChanged();
+    void showBrightnessHUDChanged();
+    void animateIndicatorChanged();
+
+private:
+    bool readBool(const char *key) const;
+    void write(const char *key, const QVariant &value);
+    void assignBool(bool &field, bool value, const char *key, void (AppSettings::*changed)());
+
+    QSettings &m_store;
+    QSet<QString> m_hiddenTabs;
+    double m_openDelay = 0.0;
+    bool m_haptics = true;
+    bool m_showMediaIndicator = true;
+    bool m_showChargeNotice = true;
+    bool m_showVolumeHUD = true;
+    bool m_showBrightnessHUD = true;
+    bool m_animateIndicator = true;
+};

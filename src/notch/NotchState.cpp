@@ -1,0 +1,27 @@
+#include "notch/NotchState.h"
+
+NotchState::NotchState(QObject *parent) : QObject(parent) {}
+
+void NotchState::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    emit expandedChanged();
+}
+
+void NotchState::setTab(FenloTab tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    emit tabChanged();
+}
+
+void NotchState::setNotchSize(const QSizeF &size)
+{
+    if (m_notchSize == size)
+        return;
+    m_notchSize = size;
+    emit notchSizeChanged();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "notch/FenloTab.h"
+
+#include <QObject>
+#include <QSizeF>
+
+// Whether the panel is open, which tab was last chosen, and how large the notch is.
+// Written by the controller and the tab bar; every view draws from it.
+class NotchState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
+    Q_PROPERTY(FenloTab tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QSizeF notchSize READ notchSize WRITE setNotchSize NOTIFY notchSizeChanged)
+    Q_PROPERTY(double fullWidth READ fullWidthValue CONSTANT)
+    Q_PROPERTY(double bodyHeight READ bodyHeightValue CONSTANT)
+
+public:
+    // Width of the open panel and of the panel window.
+    static constexpr double fullWidth = 660.0;
+    // Height the open panel adds below the notch strip.
+    static constexpr double bodyHeight = 190.0;
+
+    explicit NotchState(QObject *parent = nullptr);
+
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+
+    FenloTab tab() const { return m_tab; }
+    void setTab(FenloTab tab);
+
+    QSizeF notchSize() const { return m_notchSize; }
+    void setNotchSize(const QSizeF &size);
+
+signals:
+    void expandedChanged();
+    void tabChanged();
+    void notchSizeChanged();
+
+private:
+    double fullWidthValue() const { return fullWidth; }
+    double bodyHeightValue() const { return bodyHeight; }
+
+    bool m_expanded = false;
+    FenloTab m_tab = FenloTab::music;
+    QSizeF m_notchSize{190.0, 32.0};
+};

@@ -1,0 +1,83 @@
+#include "ui/Symbols.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QPainter>
+#include <QRawFont>
+
+namespace {
+
+// Symbol name → Material Icons code point. Add a row when a view needs a new symbol.
+const QHash<QString, char32_t> &table()
+{
+    static const QHash<QString, char32_t> symbols = {
+        {QStringLiteral("rectangle.topthird.inset.filled"), 0xe069}, // web_asset
+        {QStringLiteral("music.note"), 0xe405},                      // music_note
+        {QStringLiteral("tray.full"), 0xe168},                       // move_to_inbox
+        {QStringLiteral("calendar"), 0xe935},                        // calendar_today
+        {QStringLiteral("note.text"), 0xe873},                       // description
+        {QStringLiteral("doc.on.clipboard"), 0xe14f},                // content_paste
+        {QStringLiteral("cpu"), 0xe322},                             // memory
+    };
+    return symbols;
+}
+
+} // namespace
+
+namespace Symbols {
+
+QString fontFamily()
+{
+    return QStringLiteral("Material Icons");
+}
+
+QStringList names()
+{
+    return table().keys();
+}
+
+QString glyph(const QString &name)
+{
+    const auto it = table().constFind(name);
+    if (it == table().constEnd())
+        return {};
+    const char32_t codePoint = it.value();
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+QFont font(qreal pixelSize)
+{
+    QFont f(fontFamily());
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+bool available(const QString &name)
+{
+    const auto it = table().constFind(name);
+    if (it == table().constEnd())
+        return false;
+    const QFont f = font(16);
+    // Without the font installed Qt would substitute another family and draw a wrong glyph.
+    if (QFontInfo(f).family() != fontFamily())
+        return false;
+    return QRawFont::fromFont(f).supportsCharacter(it.value());
+}
+
+QImage render(const QString &name, int pixelSize, const QColor &color)
+{
+    if (pixelSize <= 0 || !available(name))
+        return {};
+    QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(image.rect(), Qt::AlignCenter, glyph(name));
+    return image;
+}
+
+} // namespace Symbols
