@@ -2,6 +2,7 @@
 
 #include "app/StatusItem.h"
 #include "notch/NotchController.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +14,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_controller)
         return;
-    m_controller = std::make_unique<NotchController>(m_store);
+    m_controller = std::make_unique<NotchController>(m_store, Platform::system());
     m_controller->start();
 
     m_statusItem = std::make_unique<StatusItem>();

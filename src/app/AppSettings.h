@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 class QSettings;
 
@@ -14,6 +15,8 @@ class QSettings;
 class AppSettings : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
     Q_PROPERTY(QStringList visibleTabIds READ visibleTabIds NOTIFY hiddenTabsChanged)
     Q_PROPERTY(double openDelay READ openDelay WRITE setOpenDelay NOTIFY openDelayChanged)
     Q_PROPERTY(bool haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
@@ -42,6 +45,7 @@ public:
     explicit AppSettings(QSettings &store, QObject *parent = nullptr);
 
     QSet<QString> hiddenTabs() const { return m_hiddenTabs; }
+    bool isHidden(FenloTab tab) const { return m_hiddenTabs.contains(FenloTabs::rawValue(tab)); }
     void setHiddenTabs(const QSet<QString> &tabs);
 
     double openDelay() const { return m_openDelay; }

@@ -4,6 +4,7 @@
 #include "app/Translations.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -46,6 +47,9 @@ void quitOnTerminationSignals(QCoreApplication &app)
 
 int fenloMain(int argc, char **argv)
 {
+    // The panel is small and mostly still: the software scene graph draws it for a fraction
+    // of the memory and start-up time a GPU context costs.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fenlo"));
     QApplication::setOrganizationName(QStringLiteral("fenlo"));

@@ -1,5 +1,9 @@
 #include "app/FenloMain.h"
 
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(FenloPlugin)
+
 int main(int argc, char **argv)
 {
     return fenloMain(argc, argv);

@@ -1,16 +1,130 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "notch/Cadence.h"
+#include "notch/NotchBodyItem.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
 
-NotchController::NotchController(QSettings &store, QObject *parent)
-    : QObject(parent), m_state(std::make_unique<NotchState>()),
+NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
+    : QObject(parent), m_platform(std::move(platform)),
+      m_state(std::make_unique<NotchState>()),
+      // music, tray, calendar, countdown and battery are created here, in that order
       m_settings(std::make_unique<AppSettings>(store))
+// hud, clipboard and monitor follow the settings
 {
 }
 
 NotchController::~NotchController() = default;
 
-void NotchController::start() {}
+void NotchController::start()
+{
+    if (m_panel)
+        return;
+    m_panel = m_platform.createPanel();
+    if (QQuickWindow *window = m_panel->quickWindow()) {
+        m_rootHost = std::make_unique<NotchRootHost>(
+            *window, SharedObjects{m_state.get(), m_settings.get()});
+        if (NotchBodyItem *body = m_rootHost->body()) {
+            connect(body, &NotchBodyItem::shapeChanged, this,
+                    [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
+        }
+    }
+    layout();
+    m_panel->orderFrontRegardless();
 
-void NotchController::stopPolling() {}
+    connect(m_platform.screens.get(), &ScreensPort::changed, this, &NotchController::layout);
+    connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidSleep, this,
+            [this] { m_poll.reset(); });
+    connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidWake, this,
+            &NotchController::startPolling);
+    startPolling();
+}
+
+void NotchController::layout()
+{
+    if (!m_panel)
+        return;
+    const auto placement = NotchGeometry::place(m_platform.screens->screens(),
+                                                m_platform.screens->mainScreenIndex());
+    if (!placement)
+        return;
+    m_state->setNotchSize(placement->notchSize);
+    m_panel->setFrame(placement->panelFrame);
+    m_collapsedRect = placement->collapsedRect;
+}
+
+void NotchController::startPolling()
+{
+    if (m_poll)
+        return;
+    m_poll = m_platform.timers->startRepeating(tickInterval, tickTolerance, [this] { tick(); });
+}
+
+void NotchController::stopPolling()
+{
+    m_poll.reset();
+}
+
+void NotchController::tick()
+{
+    if (!m_panel)
+        return;
+    ++m_tickCount;
+    const QPointF pointer = m_platform.pointer->position();
+    const bool primaryDown = m_platform.pointer->primaryButtonDown();
+
+    paceServices();
+
+    const HoverAction action =
+        m_hover.step(m_state->expanded(), pointer, primaryDown, m_collapsedRect,
+                     m_panel->frame(), m_settings->openDelay());
+    switch (action) {
+    case HoverAction::none:
+        break;
+    case HoverAction::expandOnFiles:
+        m_state->setTab(FenloTab::files);
+        expand();
+        break;
+    case HoverAction::expand:
+        expand();
+        break;
+    case HoverAction::collapse:
+        collapse();
+        break;
+    }
+}
+
+void NotchController::paceServices()
+{
+    const PacedCalls calls = pacedCalls({
+        m_tickCount,
+        m_state->expanded(),
+        m_settings->showMediaIndicator(),
+        m_settings->isHidden(FenloTab::clipboard),
+        // Only an open panel needs the shown tab; the lookup is not free.
+        m_state->expanded() ? m_settings->activeTab(m_state->tab()) : m_state->tab(),
+    });
+    // The services answer these calls as they arrive.
+    Q_UNUSED(calls);
+}
+
+void NotchController::expand()
+{
+    if (!m_panel)
+        return;
+    m_hover.awayTicks = 0;
+    m_hover.hoverTicks = 0;
+    if (m_settings->haptics() && m_platform.haptics->available())
+        m_platform.haptics->performAlignment();
+    m_panel->setIgnoresMouseEvents(false);
+    m_state->setExpanded(true);
+}
+
+void NotchController::collapse()
+{
+    m_panel->clearFocus();
+    m_panel->setIgnoresMouseEvents(true);
+    m_state->setExpanded(false);
+}

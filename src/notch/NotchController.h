@@ -1,31 +1,63 @@
 #pragma once
 
+#include "notch/HoverTracker.h"
+#include "platform/Platform.h"
+
 #include <QObject>
+#include <QRectF>
 
 #include <memory>
 
 class AppSettings;
+class NotchRootHost;
 class NotchState;
 class QSettings;
 
-// The composition root: owns the shared objects and the notch panel for the whole process.
+// The composition root: creates the shared objects, puts the panel over the notch, keeps it
+// placed, and runs the 0.1 s heartbeat that opens and closes it and paces the services.
 class NotchController : public QObject
 {
     Q_OBJECT
 
 public:
-    // `store` is the preferences store every persisted value goes to; it outlives the controller.
-    explicit NotchController(QSettings &store, QObject *parent = nullptr);
+    static constexpr double tickInterval = 0.1;
+    static constexpr double tickTolerance = 0.02;
+
+    // `store` is where every persisted value goes; it outlives the controller.
+    NotchController(QSettings &store, Platform platform, QObject *parent = nullptr);
     ~NotchController() override;
 
     NotchState &state() const { return *m_state; }
     AppSettings &settings() const { return *m_settings; }
 
     void start();
-    // Stops the heartbeat for good; called when the application is about to quit.
+    // Measures the notch on the chosen screen and places the panel over it.
+    void layout();
+    void startPolling();
+    // Stops the heartbeat; the application is about to quit.
     void stopPolling();
+    void tick();
+    void expand();
+
+    bool isPolling() const { return m_poll != nullptr; }
+    qint64 tickCount() const { return m_tickCount; }
+    QRectF collapsedRect() const { return m_collapsedRect; }
+    PanelWindow *panel() const { return m_panel.get(); }
+    NotchRootHost *rootHost() const { return m_rootHost.get(); }
 
 private:
+    void collapse();
+    void paceServices();
+
+    Platform m_platform;
+    // The shared objects, in the order they are created; the services arrive between them.
     std::unique_ptr<NotchState> m_state;
     std::unique_ptr<AppSettings> m_settings;
+
+    std::unique_ptr<PanelWindow> m_panel;
+    std::unique_ptr<NotchRootHost> m_rootHost;
+    std::unique_ptr<RepeatingTimer> m_poll;
+    QRectF m_collapsedRect;
+    HoverTracker m_hover;
+    qint64 m_tickCount = 0;
 };

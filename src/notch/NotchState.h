@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QSizeF>
+#include <QtQml/qqmlregistration.h>
 
 // Whether the panel is open, which tab was last chosen, and how large the notch is.
 // Written by the controller and the tab bar; every view draws from it.
 class NotchState : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
     Q_PROPERTY(FenloTab tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(QSizeF notchSize READ notchSize WRITE setNotchSize NOTIFY notchSizeChanged)

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(FenloPlugin)
+
 // Unit tests draw offscreen; tests that need a real X server start their own.
 int main(int argc, char **argv)
 {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QMetaType>
+
+// The two kinds of change the volume and brightness indicator shows.
+enum class HUDKind { volume, brightness };
+
+// What the collapsed panel shows beside the notch.
+enum class CompactActivity { none, charging, media, volume, brightness };
+
+Q_DECLARE_METATYPE(CompactActivity)

@@ -1,0 +1,72 @@
+import QtQuick
+import Fenlo
+
+// The open panel: the top strip level with the notch, and the chosen tab below it.
+Item {
+    id: view
+    required property NotchState notchState
+    required property ExpandedViewModel model
+
+    Item {
+        id: strip
+        width: parent.width
+        height: view.notchState.notchSize.height
+        z: 1
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Repeater {
+                model: view.model.tabs
+                delegate: TabButton {
+                    required property var modelData
+                    tab: modelData
+                    onChosen: view.model.selectTab(modelData.id)
+                }
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            Row {
+                spacing: 4
+                Symbol {
+                    visible: view.model.statusSymbol !== ""
+                    name: view.model.statusSymbol
+                    size: 12
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+                Text {
+                    text: view.model.statusText
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+        }
+    }
+
+    // The tab's content, inset from the body's edges.
+    Item {
+        id: content
+        anchors.top: strip.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 14
+        anchors.bottomMargin: 14
+
+        EmptyHint {
+            anchors.fill: parent
+            icon: view.model.activeTabSymbol
+            text: view.model.activeTabTitle
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "notch/ExpandedViewModel.h"
+
+#include "app/AppSettings.h"
+#include "notch/NotchState.h"
+
+namespace ExpandedViewRules {
+
+QString statusDate(const QDate &date, const QLocale &locale)
+{
+    QString pattern;
+    switch (locale.language()) {
+    case QLocale::Spanish:
+        pattern = QStringLiteral("ddd, d MMM");
+        break;
+    case QLocale::German:
+        pattern = QStringLiteral("ddd, d. MMM");
+        break;
+    default: {
+        // Elsewhere follow the locale's own short date: month first, or day first.
+        const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+        const bool monthFirst = shortFormat.indexOf(QLatin1Char('M')) <
+                                shortFormat.indexOf(QLatin1Char('d'));
+        pattern = monthFirst ? QStringLiteral("ddd, MMM d") : QStringLiteral("ddd d MMM");
+    }
+    }
+    QString text = locale.toString(date, pattern);
+    // Some locales end abbreviations with a full stop; the strip is tight enough without.
+    text.remove(QLatin1Char('.'));
+    return text;
+}
+
+TabLook tabLook(bool isActive)
+{
+    return isActive ? TabLook{1.0, 0.18} : TabLook{0.55, 0.0};
+}
+
+} // namespace ExpandedViewRules
+
+ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings, QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings)
+{
+    connect(&state, &NotchState::tabChanged, this, &ExpandedViewModel::tabsChanged);
+    connect(&settings, &AppSettings::hiddenTabsChanged, this, &ExpandedViewModel::tabsChanged);
+    connect(&state, &NotchState::expandedChanged, this, [this] {
+        if (m_state.expanded())
+            refreshStatus();
+    });
+    refreshStatus();
+}
+
+FenloTab ExpandedViewModel::active() const
+{
+    return m_settings.activeTab(m_state.tab());
+}
+
+QVariantList ExpandedViewModel::tabs() const
+{
+    QVariantList list;
+    const FenloTab shown = active();
+    for (FenloTab tab : m_settings.visibleTabs()) {
+        const auto look = ExpandedViewRules::tabLook(tab == shown);
+        list.append(QVariantMap{
+            {QStringLiteral("id"), FenloTabs::id(tab)},
+            {QStringLiteral("symbol"), FenloTabs::symbolName(tab)},
+            {QStringLiteral("title"), FenloTabs::title(tab)},
+            {QStringLiteral("active"), tab == shown},
+            {QStringLiteral("foregroundOpacity"), look.foregroundOpacity},
+            {QStringLiteral("capsuleOpacity"), look.capsuleOpacity},
+        });
+    }
+    return list;
+}
+
+QString ExpandedViewModel::activeTabId() const
+{
+    return FenloTabs::id(active());
+}
+
+QString ExpandedViewModel::activeTabTitle() const
+{
+    return FenloTabs::title(active());
+}
+
+QString ExpandedViewModel::activeTabSymbol() const
+{
+    return FenloTabs::symbolName(active());
+}
+
+void ExpandedViewModel::selectTab(const QString &id)
+{
+    if (const auto tab = FenloTabs::fromRawValue(id))
+        m_state.setTab(*tab);
+}
+
+void ExpandedViewModel::setCalendar(std::function<QDate()> today, const QLocale &locale)
+{
+    m_today = std::move(today);
+    m_locale = locale;
+    refreshStatus();
+}
+
+void ExpandedViewModel::refreshStatus()
+{
+    const QString text = ExpandedViewRules::statusDate(m_today(), m_locale);
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    emit statusChanged();
+}

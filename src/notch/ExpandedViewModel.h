@@ -1,0 +1,76 @@
+#pragma once
+
+#include "notch/FenloTab.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class AppSettings;
+class NotchState;
+
+namespace ExpandedViewRules {
+
+// Abbreviated weekday, day and abbreviated month, in the order and words of `locale`
+// ("Wed, Dec 16" in the US, "Wed 16 Dec" in Britain, "mié, 16 dic" in Spain).
+QString statusDate(const QDate &date, const QLocale &locale);
+
+// A tab button's look: full white with a faint capsule when it is the tab shown.
+struct TabLook
+{
+    double foregroundOpacity;
+    double capsuleOpacity;
+};
+TabLook tabLook(bool isActive);
+
+} // namespace ExpandedViewRules
+
+// What the open panel's top strip and content frame show.
+class ExpandedViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(QString activeTabId READ activeTabId NOTIFY tabsChanged)
+    Q_PROPERTY(QString activeTabTitle READ activeTabTitle NOTIFY tabsChanged)
+    Q_PROPERTY(QString activeTabSymbol READ activeTabSymbol NOTIFY tabsChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString statusSymbol READ statusSymbol NOTIFY statusChanged)
+
+public:
+    ExpandedViewModel(NotchState &state, AppSettings &settings, QObject *parent = nullptr);
+
+    // Tab buttons in bar order: id, symbol, title, active, foregroundOpacity, capsuleOpacity.
+    QVariantList tabs() const;
+    QString activeTabId() const;
+    QString activeTabTitle() const;
+    QString activeTabSymbol() const;
+
+    // The date, read when the panel opens (or the running countdown).
+    QString statusText() const { return m_statusText; }
+    QString statusSymbol() const { return {}; }
+
+    Q_INVOKABLE void selectTab(const QString &id);
+
+    // Where today's date and the locale come from; tests fix both.
+    void setCalendar(std::function<QDate()> today, const QLocale &locale);
+
+signals:
+    void tabsChanged();
+    void statusChanged();
+
+private:
+    FenloTab active() const;
+    void refreshStatus();
+
+    NotchState &m_state;
+    AppSettings &m_settings;
+    std::function<QDate()> m_today = &QDate::currentDate;
+    QLocale m_locale = QLocale::system();
+    QString m_statusText;
+};

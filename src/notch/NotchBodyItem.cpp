@@ -1,0 +1,120 @@
+#include "notch/NotchBodyItem.h"
+
+#include "notch/NotchShape.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+NotchBodyItem::NotchBodyItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    m_frames.setInterval(16);
+    m_frames.setTimerType(Qt::PreciseTimer);
+    connect(&m_frames, &QTimer::timeout, this, &NotchBodyItem::onFrame);
+}
+
+void NotchBodyItem::setTargetSize(const QSizeF &size)
+{
+    if (m_targetSize == size)
+        return;
+    m_targetSize = size;
+    emit targetSizeChanged();
+    animate();
+}
+
+void NotchBodyItem::setTargetRadius(double radius)
+{
+    if (qFuzzyCompare(m_targetRadius, radius))
+        return;
+    m_targetRadius = radius;
+    emit targetRadiusChanged();
+    animate();
+}
+
+void NotchBodyItem::setOutlineOpacity(double opacity)
+{
+    if (qFuzzyCompare(m_outlineOpacity, opacity))
+        return;
+    m_outlineOpacity = opacity;
+    emit outlineOpacityChanged();
+    update();
+}
+
+void NotchBodyItem::animate()
+{
+    // The first size is where the body starts, not something to animate towards.
+    if (!m_placed) {
+        finishAnimation();
+        m_placed = true;
+        return;
+    }
+    if (!m_frames.isActive()) {
+        m_clock.start();
+        m_frames.start();
+    }
+}
+
+void NotchBodyItem::finishAnimation()
+{
+    m_frames.stop();
+    m_width = {m_targetSize.width(), 0};
+    m_height = {m_targetSize.height(), 0};
+    m_radius = {m_targetRadius, 0};
+    applyState();
+}
+
+void NotchBodyItem::onFrame()
+{
+    // A late frame still lands where the curve is at this moment.
+    const double seconds = std::min(m_clock.restart() / 1000.0, 0.1);
+    advance(seconds);
+}
+
+void NotchBodyItem::advance(double seconds)
+{
+    m_width = m_spring.step(m_width, m_targetSize.width(), seconds);
+    m_height = m_spring.step(m_height, m_targetSize.height(), seconds);
+    m_radius = m_spring.step(m_radius, m_targetRadius, seconds);
+    if (Spring::settled(m_width, m_targetSize.width()) &&
+        Spring::settled(m_height, m_targetSize.height()) &&
+        Spring::settled(m_radius, m_targetRadius)) {
+        finishAnimation();
+        return;
+    }
+    applyState();
+}
+
+void NotchBodyItem::applyState()
+{
+    m_applying = true;
+    setImplicitSize(std::max(0.0, m_width.value), std::max(0.0, m_height.value));
+    m_applying = false;
+    emitShape();
+    update();
+}
+
+void NotchBodyItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // Moves made by the layout (centring) change the outline too.
+    if (!m_applying)
+        emitShape();
+}
+
+void NotchBodyItem::emitShape()
+{
+    emit shapeChanged(NotchShape::path(size(), radius()).translated(mapToScene({0, 0})));
+}
+
+void NotchBodyItem::paint(QPainter *painter)
+{
+    const QPainterPath body = NotchShape::path(size(), radius());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(body, Qt::black);
+    if (m_outlineOpacity > 0) {
+        QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
+        accent.setAlphaF(m_outlineOpacity);
+        painter->strokePath(body, QPen(accent, outlineWidth));
+    }
+}

@@ -1,0 +1,53 @@
+#include "notch/NotchRootHost.h"
+
+#include "app/AppSettings.h"
+#include "notch/ExpandedViewModel.h"
+#include "notch/NotchBodyItem.h"
+#include "notch/NotchRootModel.h"
+#include "notch/NotchState.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
+    : m_engine(std::make_unique<QQmlEngine>()),
+      m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings)),
+      m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings))
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get(),
+                            QUrl(QStringLiteral("qrc:/Fenlo/notch/NotchRootView.qml")));
+    if (!component.isReady()) {
+        qWarning("The notch view could not be built: %s", qPrintable(component.errorString()));
+        return;
+    }
+    QObject *object = component.createWithInitialProperties({
+        {QStringLiteral("notchState"), QVariant::fromValue(objects.state)},
+        {QStringLiteral("settings"), QVariant::fromValue(objects.settings)},
+        {QStringLiteral("model"), QVariant::fromValue(m_model.get())},
+        {QStringLiteral("expandedModel"), QVariant::fromValue(m_expandedModel.get())},
+    });
+    m_root = qobject_cast<QQuickItem *>(object);
+    if (!m_root) {
+        qWarning("The notch view could not be built: %s", qPrintable(component.errorString()));
+        delete object;
+        return;
+    }
+    m_root->setParentItem(window.contentItem());
+    m_root->setSize(window.size());
+    QObject::connect(&window, &QWindow::widthChanged, m_root, [this](int w) { m_root->setWidth(w); });
+    QObject::connect(&window, &QWindow::heightChanged, m_root,
+                     [this](int h) { m_root->setHeight(h); });
+}
+
+NotchRootHost::~NotchRootHost()
+{
+    delete m_root;
+}
+
+NotchBodyItem *NotchRootHost::body() const
+{
+    return m_root ? m_root->findChild<NotchBodyItem *>() : nullptr;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AppSettings;
+class ExpandedViewModel;
+class NotchBodyItem;
+class NotchRootModel;
+class NotchState;
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// The shared objects every view may read.
+struct SharedObjects
+{
+    NotchState *state = nullptr;
+    AppSettings *settings = nullptr;
+};
+
+// Builds the root view into a window and keeps it filling the window.
+class NotchRootHost
+{
+public:
+    NotchRootHost(QQuickWindow &window, const SharedObjects &objects);
+    ~NotchRootHost();
+
+    QQuickItem *root() const { return m_root; }
+    NotchBodyItem *body() const;
+    NotchRootModel &model() const { return *m_model; }
+    ExpandedViewModel &expandedModel() const { return *m_expandedModel; }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<NotchRootModel> m_model;
+    std::unique_ptr<ExpandedViewModel> m_expandedModel;
+    QQuickItem *m_root = nullptr;
+};

@@ -1,0 +1,106 @@
+#include "notch/NotchRootModel.h"
+
+#include "app/AppSettings.h"
+#include "notch/NotchShape.h"
+#include "notch/NotchState.h"
+
+namespace RootViewRules {
+
+CompactActivity activity(const ActivityInputs &in)
+{
+    if (in.hudKind == HUDKind::volume)
+        return CompactActivity::volume;
+    if (in.hudKind == HUDKind::brightness)
+        return CompactActivity::brightness;
+    if (in.chargeNoticeAllowed && in.chargeNoticeRaised)
+        return CompactActivity::charging;
+    if (in.mediaIndicatorAllowed && in.trackPlaying)
+        return CompactActivity::media;
+    return CompactActivity::none;
+}
+
+QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity)
+{
+    if (expanded)
+        return {NotchState::fullWidth, notchSize.height() + NotchState::bodyHeight};
+    const double extra = activity == CompactActivity::none ? 0 : indicatorExtraWidth;
+    return {notchSize.width() + extra, notchSize.height()};
+}
+
+} // namespace RootViewRules
+
+NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings)
+{
+    connect(&state, &NotchState::expandedChanged, this, &NotchRootModel::changed);
+    connect(&state, &NotchState::notchSizeChanged, this, &NotchRootModel::changed);
+    connect(&settings, &AppSettings::showChargeNoticeChanged, this, &NotchRootModel::changed);
+    connect(&settings, &AppSettings::showMediaIndicatorChanged, this, &NotchRootModel::changed);
+}
+
+ActivityInputs NotchRootModel::activityInputs() const
+{
+    ActivityInputs in;
+    in.chargeNoticeAllowed = m_settings.showChargeNotice();
+    in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
+    return in;
+}
+
+CompactActivity NotchRootModel::activity() const
+{
+    return RootViewRules::activity(activityInputs());
+}
+
+QString NotchRootModel::activityName() const
+{
+    switch (activity()) {
+    case CompactActivity::none:
+        return QStringLiteral("none");
+    case CompactActivity::charging:
+        return QStringLiteral("charging");
+    case CompactActivity::media:
+        return QStringLiteral("media");
+    case CompactActivity::volume:
+        return QStringLiteral("volume");
+    case CompactActivity::brightness:
+        return QStringLiteral("brightness");
+    }
+    return QStringLiteral("none");
+}
+
+QSizeF NotchRootModel::currentSize() const
+{
+    return RootViewRules::currentSize(m_state.expanded(), m_state.notchSize(), activity());
+}
+
+double NotchRootModel::cornerRadius() const
+{
+    return m_state.expanded() ? NotchShape::openRadius : NotchShape::collapsedRadius;
+}
+
+bool NotchRootModel::expanded() const
+{
+    return m_state.expanded();
+}
+
+bool NotchRootModel::acceptsDrop(const QList<QUrl> &urls) const
+{
+    // A drag that carries no file at all (a browser link) is refused; one that carries files
+    // among other things is taken, and the rest ignored on the drop.
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            return true;
+    }
+    return false;
+}
+
+void NotchRootModel::dropFiles(const QList<QUrl> &urls)
+{
+    m_state.setTab(FenloTab::files);
+    QList<QUrl> files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.append(url);
+    }
+    emit filesDropped(files);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "indicators/CompactActivity.h"
+
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class AppSettings;
+class NotchState;
+
+// Everything the collapsed indicator choice depends on.
+struct ActivityInputs
+{
+    std::optional<HUDKind> hudKind;
+    bool chargeNoticeAllowed = true;
+    bool chargeNoticeRaised = false;
+    bool mediaIndicatorAllowed = true;
+    bool trackPlaying = false;
+};
+
+namespace RootViewRules {
+
+// First match wins: volume, brightness, charging, media, none.
+CompactActivity activity(const ActivityInputs &inputs);
+
+// The black body: the whole panel when open; the notch, widened for an indicator, when not.
+QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity);
+
+// Room for the indicators, half on each side of the notch.
+constexpr double indicatorExtraWidth = 104;
+
+} // namespace RootViewRules
+
+// What the root view draws: the body's size and corners and the collapsed indicator.
+class NotchRootModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
+    Q_PROPERTY(CompactActivity activity READ activity NOTIFY changed)
+    Q_PROPERTY(QString activityName READ activityName NOTIFY changed)
+    Q_PROPERTY(QSizeF currentSize READ currentSize NOTIFY changed)
+    Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
+    Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
+    Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
+
+public:
+    NotchRootModel(NotchState &state, AppSettings &settings, QObject *parent = nullptr);
+
+    CompactActivity activity() const;
+    QString activityName() const;
+    QSizeF currentSize() const;
+    double cornerRadius() const;
+    bool expanded() const;
+    int fadeMilliseconds() const { return 250; }
+
+    // Only local files can be dropped on the notch.
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
+    // Files dropped on the notch go to the shelf, and the panel turns to it.
+    Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
+
+signals:
+    void changed();
+    void filesDropped(const QList<QUrl> &urls);
+
+private:
+    ActivityInputs activityInputs() const;
+
+    NotchState &m_state;
+    AppSettings &m_settings;
+};

@@ -1,0 +1,50 @@
+import QtQuick
+import Fenlo
+
+// The whole panel window: the black body hanging from the top edge, centred, with the open
+// content or the collapsed indicator inside, and the drop target for files.
+Item {
+    id: root
+    required property NotchState notchState
+    required property AppSettings settings
+    required property NotchRootModel model
+    required property ExpandedViewModel expandedModel
+
+    NotchBody {
+        id: body
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        targetSize: root.model.currentSize
+        targetRadius: root.model.cornerRadius
+        outlineOpacity: drop.containsDrag && drop.accepted ? 0.9 : 0
+        clip: true
+
+        ExpandedView {
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: root.notchState.fullWidth
+            height: root.notchState.notchSize.height + root.notchState.bodyHeight
+            notchState: root.notchState
+            model: root.expandedModel
+            opacity: root.model.expanded ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
+        }
+    }
+
+    DropArea {
+        id: drop
+        property bool accepted: false
+        anchors.fill: body
+        onEntered: (drag) => {
+            accepted = root.model.acceptsDrop(drag.urls)
+            drag.accepted = accepted
+        }
+        onExited: accepted = false
+        onDropped: (dropEvent) => {
+            accepted = false
+            root.model.dropFiles(dropEvent.urls)
+            dropEvent.acceptProposedAction()
+        }
+    }
+}

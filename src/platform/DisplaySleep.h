@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Tells when the displays go to sleep and wake again.
+class DisplaySleepPort : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void screensDidSleep();
+    void screensDidWake();
+};
+
+std::unique_ptr<DisplaySleepPort> createSystemDisplaySleep();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+
+#include <memory>
+
+class QQuickWindow;
+
+// The borderless, transparent, always-on-top panel that hangs from the top of the screen.
+class PanelWindow
+{
+public:
+    virtual ~PanelWindow() = default;
+
+    virtual void setFrame(const QRectF &frame) = 0;
+    virtual QRectF frame() const = 0;
+    // Shows the panel above everything without taking focus from anybody.
+    virtual void orderFrontRegardless() = 0;
+    // While true, clicks and the pointer pass through to what lies below.
+    virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    // Takes keyboard focus away from whatever control in the panel holds it.
+    virtual void clearFocus() = 0;
+    // Lets the panel take keyboard focus, for a control that the user clicked and types into.
+    virtual void takeFocus() = 0;
+    // The drawn body, in window coordinates. Where nothing composites transparent windows,
+    // the window is cut to this shape so the rest does not show as black.
+    virtual void setBodyShape(const QPainterPath &shape) = 0;
+    // The window the views are drawn in; absent in tests that need no views.
+    virtual QQuickWindow *quickWindow() = 0;
+};
+
+std::unique_ptr<PanelWindow> createSystemPanelWindow();

@@ -1,0 +1,13 @@
+#include "platform/Platform.h"
+
+Platform Platform::system()
+{
+    Platform platform;
+    platform.pointer = createSystemPointer();
+    platform.screens = createSystemScreens();
+    platform.displaySleep = createSystemDisplaySleep();
+    platform.haptics = createSystemHaptics();
+    platform.timers = createSystemTimers();
+    platform.createPanel = [] { return createSystemPanelWindow(); };
+    return platform;
+}

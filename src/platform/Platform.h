@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/DisplaySleep.h"
+#include "platform/Haptics.h"
+#include "platform/PanelWindow.h"
+#include "platform/Pointer.h"
+#include "platform/Screens.h"
+#include "platform/Timers.h"
+
+#include <functional>
+#include <memory>
+
+// One implementation of every port, handed to the controller at start.
+struct Platform
+{
+    std::unique_ptr<PointerPort> pointer;
+    std::unique_ptr<ScreensPort> screens;
+    std::unique_ptr<DisplaySleepPort> displaySleep;
+    std::unique_ptr<HapticsPort> haptics;
+    std::unique_ptr<TimerSource> timers;
+    std::function<std::unique_ptr<PanelWindow>()> createPanel;
+
+    // The real system's ports.
+    static Platform system();
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// A repeating timer; it stops when destroyed.
+class RepeatingTimer
+{
+public:
+    virtual ~RepeatingTimer() = default;
+};
+
+// Where timed behaviour gets its timers, so tests can step time instead of sleeping.
+class TimerSource
+{
+public:
+    virtual ~TimerSource() = default;
+    virtual std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
+                                                           double toleranceSeconds,
+                                                           std::function<void()> fire) = 0;
+};
+
+std::unique_ptr<TimerSource> createSystemTimers();

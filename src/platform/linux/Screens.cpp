@@ -1,0 +1,58 @@
+#include "platform/Screens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Qt's screens. No screen on Linux reports a camera notch.
+class QtScreens : public ScreensPort
+{
+public:
+    QtScreens()
+    {
+        m_coalesce.setSingleShot(true);
+        m_coalesce.setInterval(0);
+        connect(&m_coalesce, &QTimer::timeout, this, &ScreensPort::changed);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, &QtScreens::watch);
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &QtScreens::scheduleChanged);
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+                &QtScreens::scheduleChanged);
+        for (QScreen *screen : QGuiApplication::screens())
+            watch(screen);
+    }
+
+    QList<ScreenInfo> screens() const override
+    {
+        QList<ScreenInfo> list;
+        for (QScreen *screen : QGuiApplication::screens())
+            list.append({QRectF(screen->geometry()), QRectF(screen->availableGeometry())});
+        return list;
+    }
+
+    int mainScreenIndex() const override
+    {
+        return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
+    }
+
+private:
+    void watch(QScreen *screen)
+    {
+        connect(screen, &QScreen::geometryChanged, this, &QtScreens::scheduleChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &QtScreens::scheduleChanged);
+        scheduleChanged();
+    }
+
+    // One configuration change arrives as several signals; answer them with one layout.
+    void scheduleChanged() { m_coalesce.start(); }
+
+    QTimer m_coalesce;
+};
+
+} // namespace
+
+std::unique_ptr<ScreensPort> createSystemScreens()
+{
+    return std::make_unique<QtScreens>();
+}

@@ -1,0 +1,13 @@
+#include "ui/SymbolFont.h"
+
+#include "ui/Symbols.h"
+
+QString SymbolFont::family() const
+{
+    return Symbols::fontFamily();
+}
+
+QString SymbolFont::glyph(const QString &name) const
+{
+    return Symbols::glyph(name);
+}
