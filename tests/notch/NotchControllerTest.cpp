@@ -1,0 +1,238 @@
+#include "notch/NotchController.h"
+
+#include "app/AppSettings.h"
+#include "notch/NotchState.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+// A 1280-wide screen whose panels reserve 24 points: the notch is (545, 0, 190, 24) and the
+// panel (310, 0, 660, 214).
+class NotchControllerTest : public ::testing::Test
+{
+protected:
+    // Also used to start over inside a table test.
+    void SetUp() override
+    {
+        controller.reset();
+        fakes = std::make_unique<FakePlatform>();
+        fakes->screens->list = {{QRectF(0, 0, 1280, 800), QRectF(0, 24, 1280, 776)}};
+        controller = std::make_unique<NotchController>(store, fakes->take());
+    }
+
+    void startWithDelay(double delay)
+    {
+        controller->settings().setOpenDelay(delay);
+        controller->start();
+    }
+
+    // Runs `count` heartbeats with the pointer at `at`.
+    void ticks(int count, QPointF at, bool down = false)
+    {
+        fakes->pointer->at = at;
+        fakes->pointer->down = down;
+        for (int i = 0; i < count; ++i)
+            fakes->timers->fire();
+    }
+
+    int ticksUntilOpen(QPointF at, int limit = 20)
+    {
+        fakes->pointer->at = at;
+        for (int i = 1; i <= limit; ++i) {
+            fakes->timers->fire();
+            if (controller->state().expanded())
+                return i;
+        }
+        return -1;
+    }
+
+    bool expanded() const { return controller->state().expanded(); }
+
+    static constexpr QPointF onNotch{640, 10};
+    static constexpr QPointF farAway{640, 600};
+
+    QTemporaryDir dir;
+    QSettings store{dir.filePath("fenlo.ini"), QSettings::IniFormat};
+    std::unique_ptr<FakePlatform> fakes;
+    std::unique_ptr<NotchController> controller;
+};
+
+} // namespace
+
+TEST_F(NotchControllerTest, StartPlacesAndShowsThePanelThenPolls)
+{
+    EXPECT_EQ(fakes->panel, nullptr);
+    controller->start();
+    ASSERT_NE(fakes->panel, nullptr);
+    EXPECT_TRUE(fakes->panel->shown);
+    EXPECT_TRUE(fakes->panel->ignoresMouse);
+    EXPECT_EQ(fakes->panel->currentFrame, QRectF(310, 0, 660, 214));
+    EXPECT_EQ(controller->state().notchSize(), QSizeF(190, 24));
+    EXPECT_EQ(controller->collapsedRect(), QRectF(545, 0, 190, 24));
+    EXPECT_EQ(fakes->timers->created, 1);
+    EXPECT_DOUBLE_EQ(fakes->timers->lastInterval, 0.1);
+    EXPECT_DOUBLE_EQ(fakes->timers->lastTolerance, 0.02);
+}
+
+TEST_F(NotchControllerTest, ScreenChangesMoveThePanelAndNoScreenLeavesItAlone)
+{
+    controller->start();
+    fakes->screens->list = {{QRectF(-1920, 0, 1920, 1080), QRectF(-1920, 30, 1920, 1050)}};
+    fakes->screens->change();
+    EXPECT_EQ(fakes->panel->currentFrame, QRectF(-1290, 0, 660, 220));
+    EXPECT_EQ(controller->state().notchSize(), QSizeF(190, 30));
+
+    fakes->screens->list.clear();
+    fakes->screens->change();
+    EXPECT_EQ(fakes->panel->currentFrame, QRectF(-1290, 0, 660, 220));
+    EXPECT_EQ(controller->collapsedRect(), QRectF(-1055, 0, 190, 30));
+}
+
+TEST_F(NotchControllerTest, OpenDelayIsCountedInTicks)
+{
+    const struct
+    {
+        double delay;
+        int tick;
+    } cases[] = {{0, 1}, {0.2, 2}, {0.5, 5}, {0.3, 3}, {-1, 1}};
+    for (const auto &c : cases) {
+        SetUp();
+        startWithDelay(c.delay);
+        EXPECT_EQ(ticksUntilOpen(onNotch), c.tick) << c.delay;
+        EXPECT_FALSE(fakes->panel->ignoresMouse);
+    }
+}
+
+TEST_F(NotchControllerTest, NotchZoneReachesSixPointsAroundTheNotch)
+{
+    const struct
+    {
+        QPointF at;
+        bool opens;
+    } cases[] = {
+        {{545 - 5, 10}, true},  {{735 + 5, 10}, true},  {{640, 24 + 5}, true},
+        {{545 - 7, 10}, false}, {{735 + 7, 10}, false}, {{640, 24 + 7}, false},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        startWithDelay(0);
+        ticks(1, c.at);
+        EXPECT_EQ(expanded(), c.opens) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST_F(NotchControllerTest, LeavingTheZoneRestartsTheCount)
+{
+    startWithDelay(0.5);
+    ticks(4, onNotch);
+    ticks(1, farAway);
+    ticks(4, onNotch);
+    EXPECT_FALSE(expanded());
+    ticks(1, onNotch);
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(NotchControllerTest, OpenPanelClosesOnTheFourthTickAwayBeyondFourteenPoints)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+
+    ticks(10, {310 - 13, 100});
+    ticks(10, {970 + 13, 100});
+    EXPECT_TRUE(expanded());
+
+    ticks(3, {310 - 15, 100});
+    EXPECT_TRUE(expanded());
+    ticks(1, {640, 100});
+    ticks(3, {970 + 15, 100});
+    EXPECT_TRUE(expanded()) << "coming back resets the count";
+    ticks(1, {970 + 15, 100});
+    EXPECT_FALSE(expanded());
+    EXPECT_TRUE(fakes->panel->ignoresMouse);
+    EXPECT_EQ(fakes->panel->focusCleared, 1);
+}
+
+TEST_F(NotchControllerTest, HeldButtonKeepsThePanelOpenUntilReleased)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    ticks(20, farAway, true);
+    EXPECT_TRUE(expanded());
+    ticks(3, farAway);
+    EXPECT_TRUE(expanded());
+    ticks(1, farAway);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(NotchControllerTest, DragArrivingFromElsewhereOpensOnFilesAtOnce)
+{
+    startWithDelay(0.5);
+    ticks(1, farAway, true);
+    ticks(1, onNotch, true);
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(controller->state().tab(), FenloTab::files);
+}
+
+TEST_F(NotchControllerTest, PressingOnTheNotchKeepsTheDelayAndTheTab)
+{
+    startWithDelay(0.5);
+    controller->state().setTab(FenloTab::notes);
+    ticks(1, farAway);
+    ticks(4, onNotch, true);
+    EXPECT_FALSE(expanded());
+    ticks(1, onNotch, true);
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(controller->state().tab(), FenloTab::notes);
+}
+
+TEST_F(NotchControllerTest, HapticTapOnOpenOnlyWhenWanted)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    EXPECT_EQ(fakes->haptics->taps, 1);
+
+    SetUp();
+    controller->settings().setHaptics(false);
+    startWithDelay(0);
+    ticks(1, onNotch);
+    EXPECT_TRUE(expanded());
+    EXPECT_EQ(fakes->haptics->taps, 0);
+}
+
+TEST_F(NotchControllerTest, SleepStopsTheHeartbeatAndWakeRestartsOnlyOne)
+{
+    controller->start();
+    ticks(2, farAway);
+    EXPECT_EQ(controller->tickCount(), 2);
+
+    fakes->displaySleep->sleep();
+    EXPECT_FALSE(controller->isPolling());
+    EXPECT_TRUE(fakes->timers->alive.empty());
+
+    fakes->displaySleep->wake();
+    fakes->displaySleep->wake();
+    EXPECT_EQ(fakes->timers->alive.size(), 1u);
+    EXPECT_EQ(fakes->timers->created, 2);
+    ticks(1, farAway);
+    EXPECT_EQ(controller->tickCount(), 3);
+
+    controller->stopPolling();
+    EXPECT_TRUE(fakes->timers->alive.empty());
+}
+
+TEST_F(NotchControllerTest, NothingHappensBeforeStart)
+{
+    controller->layout();
+    controller->tick();
+    controller->expand();
+    EXPECT_EQ(controller->tickCount(), 0);
+    EXPECT_FALSE(expanded());
+    EXPECT_EQ(controller->state().notchSize(), QSizeF(190, 32));
+    EXPECT_EQ(fakes->timers->created, 0);
+}
