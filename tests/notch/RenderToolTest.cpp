@@ -55,7 +55,7 @@ TEST(RenderToolTest, DrawsCollapsedAndOpenPanels)
     for (const char *tab : {"music", "files", "calendar", "notes", "clipboard", "monitor"}) {
         const QImage open(QDir(out.path()).filePath(QString("open-%1-en.png").arg(tab)));
         ASSERT_FALSE(open.isNull()) << tab;
-        EXPECT_EQ(blackRunWidth(open, 150), 660) << tab;
+        EXPECT_EQ(blackRunWidth(open, 185), 660) << tab;
         EXPECT_TRUE(drawsSomethingBrighter(open, {300, 90, 60, 40})) << tab << ": no hint drawn";
         EXPECT_TRUE(drawsSomethingBrighter(open, {14, 4, 170, 24})) << tab << ": no tab bar";
     }
