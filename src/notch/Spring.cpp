@@ -20,5 +20,5 @@ Spring::State Spring::step(State state, double target, double dt) const
 
 bool Spring::settled(const State &state, double target)
 {
-    return std::abs(state.value - target) < 0.5 && std::abs(state.velocity) < 5;
+    return std::abs(state.value - target) < 1 && std::abs(state.velocity) < 30;
 }

@@ -17,6 +17,6 @@ struct Spring
     // The state `dt` seconds later, pulled toward `target`.
     State step(State state, double target, double dt) const;
 
-    // Close enough to the target, and slow enough, to stop animating (half a point).
+    // Within a point of the target and slow enough that the last step to it goes unseen.
     static bool settled(const State &state, double target);
 };

@@ -1,5 +1,7 @@
 // The headless renderer draws the real views: the collapsed body is the notch, the open body
 // fills the panel, and the open content draws something.
+#include "support/ScreenReader.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,21 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Width of the run of black pixels through the middle of row `y`.
-int blackRunWidth(const QImage &image, int y)
-{
-    const int mid = image.width() / 2;
-    const auto black = [&](int x) { return (image.pixel(x, y) & 0xffffff) == 0; };
-    if (!black(mid))
-        return 0;
-    int left = mid, right = mid;
-    while (left > 0 && black(left - 1))
-        --left;
-    while (right < image.width() - 1 && black(right + 1))
-        ++right;
-    return right - left + 1;
-}
 
 bool drawsSomethingBrighter(const QImage &image, QRect area)
 {

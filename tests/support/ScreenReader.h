@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+typedef struct _XDisplay Display;
+
+// Reads what an X server shows, through a connection of the test's own.
+class ScreenReader
+{
+public:
+    explicit ScreenReader(const QString &display);
+    ~ScreenReader();
+    bool isOpen() const { return m_display != nullptr; }
+
+    QImage grab(const QRect &area) const;
+    // Whether a compositing manager owns the screen.
+    bool compositing() const;
+
+private:
+    Display *m_display = nullptr;
+};
+
+// Width of the run of pure black pixels through the middle of row `y` of `image`.
+int blackRunWidth(const QImage &image, int y);
