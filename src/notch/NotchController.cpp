@@ -72,13 +72,12 @@ void NotchController::tick()
     if (!m_panel)
         return;
     ++m_tickCount;
-    const QPointF pointer = m_platform.pointer->position();
-    const bool primaryDown = m_platform.pointer->primaryButtonDown();
+    const PointerReading pointer = m_platform.pointer->read();
 
     paceServices();
 
     const HoverAction action =
-        m_hover.step(m_state->expanded(), pointer, primaryDown, m_collapsedRect,
+        m_hover.step(m_state->expanded(), pointer.position, pointer.primaryDown, m_collapsedRect,
                      m_panel->frame(), m_settings->openDelay());
     switch (action) {
     case HoverAction::none:

@@ -6,13 +6,18 @@
 
 // The global pointer and the primary button, read on demand: the collapsed panel gets no
 // pointer events of its own.
+struct PointerReading
+{
+    // Global screen coordinates, in logical pixels.
+    QPointF position;
+    bool primaryDown = false;
+};
+
 class PointerPort
 {
 public:
     virtual ~PointerPort() = default;
-    // Global screen coordinates, in logical pixels.
-    virtual QPointF position() const = 0;
-    virtual bool primaryButtonDown() const = 0;
+    virtual PointerReading read() const = 0;
 };
 
 std::unique_ptr<PointerPort> createSystemPointer();

@@ -12,8 +12,7 @@ struct FakePointer : PointerPort
 {
     QPointF at;
     bool down = false;
-    QPointF position() const override { return at; }
-    bool primaryButtonDown() const override { return down; }
+    PointerReading read() const override { return {at, down}; }
 };
 
 struct FakeScreens : ScreensPort

@@ -3,28 +3,59 @@
 #include "platform/linux/X11.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <X11/Xlib.h>
 
 namespace {
 
+// One query of the X server answers both the position and the buttons. It goes over a
+// connection of its own: on Qt's, every reply would travel through Qt's event reader thread,
+// which doubles the wake-ups of a heartbeat that runs ten times a second for good.
 class X11Pointer : public PointerPort
 {
 public:
-    QPointF position() const override { return QCursor::pos(); }
-
-    bool primaryButtonDown() const override
+    X11Pointer()
     {
-        Display *display = X11::display();
+        if (Display *shared = X11::display())
+            m_display = XOpenDisplay(DisplayString(shared));
+    }
+
+    ~X11Pointer() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    PointerReading read() const override
+    {
+        Display *display = m_display;
         if (!display)
-            return false;
+            return {QCursor::pos(), false};
         Window root, child;
-        int rootX, rootY, x, y;
+        int rootX = 0, rootY = 0, x, y;
         unsigned int mask = 0;
         XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
                       &mask);
-        return mask & Button1Mask;
+        return {toLogical(QPoint(rootX, rootY)), (mask & Button1Mask) != 0};
     }
+
+private:
+    // The server counts device pixels; Qt's global coordinates are logical ones.
+    static QPointF toLogical(const QPoint &device)
+    {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            const QRect native(screen->geometry().topLeft(),
+                               screen->geometry().size() * screen->devicePixelRatio());
+            if (native.contains(device))
+                return QPointF(screen->geometry().topLeft()) +
+                       QPointF(device - native.topLeft()) / screen->devicePixelRatio();
+        }
+        return QPointF(device);
+    }
+
+    Display *m_display = nullptr;
 };
 
 } // namespace
