@@ -15,6 +15,6 @@ if [ -z "${DISPLAY:-}" ]; then
   xcompmgr >/dev/null 2>&1 &
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  exec dbus-run-session -- "$build/src/fenlo"
+  exec dbus-run-session -- "$build/bin/fenlo"
 fi
-exec "$build/src/fenlo"
+exec "$build/bin/fenlo"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// One now-playing track.
+struct TrackInfo
+{
+    QString title;
+    QString artist;
+    bool isPlaying = false;
+    // Scripting mode: where the player says the cover is.
+    std::optional<QUrl> artworkURL;
+    // Adapter mode: the encoded cover image.
+    std::optional<QByteArray> artworkData;
+    std::optional<double> duration;
+    // The player asked in scripting mode ("Spotify", "Music"); empty for adapter tracks.
+    QString player;
+    QString playerName;
+
+    bool operator==(const TrackInfo &) const = default;
+};

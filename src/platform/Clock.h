@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+// A monotonic clock in seconds; tests step it by hand.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual double now() const = 0;
+};
+
+std::unique_ptr<Clock> createSystemClock();

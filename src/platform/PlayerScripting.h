@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Asks a named player application ("Spotify", "Music") directly, for when no media adapter
+// reports what plays. Calls other than isRunning may block; they run off the main thread.
+class PlayerScripting
+{
+public:
+    virtual ~PlayerScripting() = default;
+
+    virtual bool isRunning(const QString &player) const = 0;
+    // The current track as "name|||artist|||state|||" plus the cover URL when asked for;
+    // empty while the player is stopped; absent when the player cannot be asked.
+    virtual std::optional<QString> currentTrack(const QString &player,
+                                                bool withArtworkUrl) const = 0;
+    // "playpause", "next track" or "previous track".
+    virtual void command(const QString &player, const QString &command) const = 0;
+};
+
+std::unique_ptr<PlayerScripting> createSystemPlayerScripting();

@@ -1,0 +1,66 @@
+#include "platform/Applications.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+// Applications as the freedesktop menu knows them: `<id>.desktop` in the data folders.
+class DesktopEntries : public Applications
+{
+public:
+    std::optional<QString> displayName(const QString &applicationID) const override
+    {
+        // The identifier comes from another program: it names a file only when it is a
+        // plain desktop-entry name, never a path.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
+        if (!plainName.match(applicationID).hasMatch())
+            return std::nullopt;
+        const QString path = QStandardPaths::locate(
+            QStandardPaths::ApplicationsLocation, applicationID + QStringLiteral(".desktop"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return nameIn(path);
+    }
+
+private:
+    static std::optional<QString> nameIn(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return std::nullopt;
+        const QStringList languages = QLocale::system().uiLanguages();
+        QString locale = languages.isEmpty() ? QString() : languages.first();
+        locale.replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString language = locale.section(QLatin1Char('_'), 0, 0);
+        const QStringList keys = {QStringLiteral("Name[%1]").arg(locale),
+                                  QStringLiteral("Name[%1]").arg(language),
+                                  QStringLiteral("Name")};
+        QHash<QString, QString> names;
+        bool inEntry = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inEntry = line == QLatin1String("[Desktop Entry]");
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (inEntry && equals > 0)
+                names.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        }
+        for (const QString &key : keys) {
+            if (!names.value(key).isEmpty())
+                return names.value(key);
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Applications> createSystemApplications()
+{
+    return std::make_unique<DesktopEntries>();
+}

@@ -1,0 +1,88 @@
+#include "support/TestPlayer.h"
+
+#include <QDBusMessage>
+#include <QUuid>
+
+TestPlayer::TestPlayer(const QString &busAddress, const QString &name)
+    : m_connectionName(QUuid::createUuid().toString()),
+      m_connection(QDBusConnection::connectToBus(busAddress, m_connectionName)), m_name(name)
+{
+    new TestPlayerRoot(this);
+    new TestPlayerControls(this);
+    m_registered = m_connection.registerObject("/org/mpris/MediaPlayer2", this,
+                                               QDBusConnection::ExportAdaptors) &&
+                   m_connection.registerService(busName());
+}
+
+TestPlayer::~TestPlayer()
+{
+    unregister();
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+QString TestPlayer::busName() const
+{
+    return "org.mpris.MediaPlayer2." + m_name;
+}
+
+void TestPlayer::unregister()
+{
+    if (!m_registered)
+        return;
+    m_connection.unregisterService(busName());
+    m_connection.unregisterObject("/org/mpris/MediaPlayer2");
+    m_registered = false;
+}
+
+QVariantMap TestPlayer::metadata() const
+{
+    if (m_title.isEmpty())
+        return {};
+    QVariantMap map{
+        {"mpris:trackid",
+         QVariant::fromValue(QDBusObjectPath(QString("/org/fenlo/track/%1").arg(m_trackNumber)))},
+        {"xesam:title", m_title},
+        {"xesam:artist", m_artists},
+        {"mpris:length", QVariant::fromValue(m_length)},
+    };
+    if (!m_artUrl.isEmpty())
+        map.insert("mpris:artUrl", m_artUrl);
+    return map;
+}
+
+void TestPlayer::setTrack(const QString &title, const QStringList &artists,
+                          qint64 lengthMicroseconds, const QString &artUrl)
+{
+    m_title = title;
+    m_artists = artists;
+    m_length = lengthMicroseconds;
+    m_artUrl = artUrl;
+    ++m_trackNumber;
+    announce({{"Metadata", metadata()}});
+}
+
+void TestPlayer::setStatus(const QString &status)
+{
+    m_status = status;
+    announce({{"PlaybackStatus", status}});
+}
+
+void TestPlayer::playPause()
+{
+    record("PlayPause");
+    setStatus(m_status == "Playing" ? "Paused" : "Playing");
+}
+
+void TestPlayer::seekTo(const QDBusObjectPath &track, qint64 microseconds)
+{
+    record(QString("SetPosition %1 %2").arg(track.path()).arg(microseconds));
+    m_position = microseconds;
+}
+
+void TestPlayer::announce(const QVariantMap &changed)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(
+        "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    signal << QString("org.mpris.MediaPlayer2.Player") << changed << QStringList();
+    m_connection.send(signal);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+// A small MPRIS player of the tests' own, on a bus connection of its own: it answers what real
+// players answer and records the commands it receives.
+class TestPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestPlayer(const QString &busAddress, const QString &name);
+    ~TestPlayer() override;
+
+    bool isRegistered() const { return m_registered; }
+    QString busName() const;
+
+    // Changes announce themselves with PropertiesChanged, as players do.
+    void setTrack(const QString &title, const QStringList &artists, qint64 lengthMicroseconds,
+                  const QString &artUrl = {});
+    void setStatus(const QString &status);
+    void setPosition(qint64 microseconds) { m_position = microseconds; }
+    void unregister();
+
+    QString status() const { return m_status; }
+    QVariantMap metadata() const;
+    qint64 position() const { return m_position; }
+    QStringList calls;
+
+    // Called by the adaptors.
+    void playPause();
+    void record(const QString &call) { calls.append(call); }
+    void seekTo(const QDBusObjectPath &track, qint64 microseconds);
+
+private:
+    void announce(const QVariantMap &changed);
+
+    QString m_connectionName;
+    QDBusConnection m_connection;
+    QString m_name;
+    bool m_registered = false;
+    QString m_status = QStringLiteral("Stopped");
+    QString m_title;
+    QStringList m_artists;
+    qint64 m_length = 0;
+    QString m_artUrl;
+    qint64 m_position = 0;
+    int m_trackNumber = 0;
+};
+
+class TestPlayerRoot : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(bool CanQuit READ no)
+    Q_PROPERTY(bool CanRaise READ no)
+    Q_PROPERTY(bool HasTrackList READ no)
+
+public:
+    explicit TestPlayerRoot(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+    QString identity() const { return QStringLiteral("Fenlo Test Player"); }
+    QString desktopEntry() const { return QStringLiteral("fenlo-test-player"); }
+    bool no() const { return false; }
+
+public slots:
+    void Raise() {}
+    void Quit() {}
+};
+
+class TestPlayerControls : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double Rate READ one)
+    Q_PROPERTY(bool CanPlay READ yes)
+    Q_PROPERTY(bool CanPause READ yes)
+    Q_PROPERTY(bool CanSeek READ yes)
+    Q_PROPERTY(bool CanGoNext READ yes)
+    Q_PROPERTY(bool CanGoPrevious READ yes)
+    Q_PROPERTY(bool CanControl READ yes)
+
+public:
+    explicit TestPlayerControls(TestPlayer *player) : QDBusAbstractAdaptor(player), m_player(player) {}
+    QString playbackStatus() const { return m_player->status(); }
+    QVariantMap metadata() const { return m_player->metadata(); }
+    qlonglong position() const { return m_player->position(); }
+    double one() const { return 1.0; }
+    bool yes() const { return true; }
+
+public slots:
+    void PlayPause() { m_player->playPause(); }
+    void Play() { m_player->record("Play"); }
+    void Pause() { m_player->record("Pause"); }
+    void Stop() { m_player->record("Stop"); }
+    void Next() { m_player->record("Next"); }
+    void Previous() { m_player->record("Previous"); }
+    void Seek(qlonglong offset) { m_player->record(QString("Seek %1").arg(offset)); }
+    void SetPosition(const QDBusObjectPath &track, qlonglong position)
+    {
+        m_player->seekTo(track, position);
+    }
+
+signals:
+    void Seeked(qlonglong position);
+
+private:
+    TestPlayer *m_player;
+};
