@@ -243,11 +243,17 @@ void MusicService::seek(double seconds)
 {
     if (!m_adapter)
         return;
-    const auto microseconds = static_cast<qint64>(std::trunc(seconds * 1000000.0));
-    runAdapter({QStringLiteral("seek"), QString::number(microseconds)});
+    runAdapter({QStringLiteral("seek"), seekArgument(seconds)});
     m_elapsedAnchor = seconds;
     m_anchorTime = m_ports.clock.now();
     emit positionChanged();
+}
+
+QString MusicService::seekArgument(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("0");
+    return QString::number(static_cast<qint64>(std::trunc(seconds * 1000000.0)));
 }
 
 std::optional<double> MusicService::position(double time) const

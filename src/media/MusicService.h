@@ -60,6 +60,8 @@ public:
     // One scripting poll: a playing player wins over a paused one; Spotify is asked first.
     static std::optional<TrackInfo> query(const PlayerScripting &scripting, bool spotify,
                                           bool music);
+    // The adapter's seek argument: whole microseconds, truncated toward zero.
+    static QString seekArgument(double seconds);
     // A player's "name|||artist|||state|||url" answer as a track; absent for fewer than 3 fields.
     static std::optional<TrackInfo> trackFromAnswer(const QString &answer, const QString &player);
 

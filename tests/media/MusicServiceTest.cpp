@@ -1,0 +1,257 @@
+#include "media/ArtworkTint.h"
+#include "media/MusicService.h"
+#include "platform/Applications.h"
+#include "platform/Clock.h"
+#include "platform/PlayerScripting.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QHash>
+#include <QSignalSpy>
+
+namespace {
+
+struct FakeClock : Clock
+{
+    double t = 1000;
+    double now() const override { return t; }
+};
+
+struct FakeApplications : Applications
+{
+    QHash<QString, QString> names;
+    std::optional<QString> displayName(const QString &id) const override
+    {
+        return names.contains(id) ? std::optional(names.value(id)) : std::nullopt;
+    }
+};
+
+struct FakeScripting : PlayerScripting
+{
+    QHash<QString, std::optional<QString>> answers;
+    mutable QStringList commands;
+    bool isRunning(const QString &player) const override { return answers.contains(player); }
+    std::optional<QString> currentTrack(const QString &player, bool) const override
+    {
+        return answers.value(player);
+    }
+    void command(const QString &player, const QString &command) const override
+    {
+        commands.append(player + ": " + command);
+    }
+};
+
+QByteArray png(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+StreamUpdate record(const char *title, bool playing, std::optional<double> elapsed = {},
+                    std::optional<QByteArray> art = {})
+{
+    StreamUpdate u;
+    u.title = title;
+    u.artist = "Artist";
+    u.playing = playing;
+    u.duration = 200;
+    u.elapsed = elapsed;
+    u.artworkData = art;
+    return u;
+}
+
+class MusicServiceTest : public ::testing::Test
+{
+protected:
+    FakeClock clock;
+    FakeApplications applications;
+    FakeScripting scripting;
+    MusicService music{{scripting, applications, clock}, QString()};
+};
+
+} // namespace
+
+TEST_F(MusicServiceTest, SameSongSameElapsedKeepsTheAnchor)
+{
+    music.handle(record("A", true, 10));
+    clock.t += 5;
+    music.handle(record("A", true, 10));
+    EXPECT_EQ(music.position(clock.t), 15);
+
+    // Paused: re-anchored at the reported value, and the position stands still.
+    music.handle(record("A", false, 16));
+    clock.t += 30;
+    EXPECT_EQ(music.position(clock.t), 16);
+
+    // A new elapsed value re-anchors even with nothing else changed.
+    music.handle(record("A", false, 40));
+    EXPECT_EQ(music.position(clock.t), 40);
+}
+
+TEST_F(MusicServiceTest, PositionStaysWithinTheTrack)
+{
+    EXPECT_FALSE(music.position(clock.t));
+    music.handle(record("A", true, 190));
+    clock.t += 3600;
+    EXPECT_EQ(music.position(clock.t), 200);
+    EXPECT_EQ(music.position(clock.t - 7200), 0);
+
+    StreamUpdate noLength = record("B", true, 5);
+    noLength.duration = 0;
+    music.handle(noLength);
+    EXPECT_FALSE(music.position(clock.t));
+    noLength.duration.reset();
+    music.handle(noLength);
+    EXPECT_FALSE(music.position(clock.t));
+    music.handle(record("C", true));
+    EXPECT_FALSE(music.position(clock.t)) << "no elapsed value, no position";
+}
+
+TEST_F(MusicServiceTest, CoverCarriesOverForTheSameSongOnly)
+{
+    QSignalSpy artworkChanges(&music, &MusicService::artworkChanged);
+    music.handle(record("A", true, 0, png(600, 600, QColor(255, 0, 0))));
+    ASSERT_FALSE(music.artwork().isNull());
+    EXPECT_EQ(music.artwork().deviceIndependentSize(), QSizeF(240, 240));
+    EXPECT_EQ(music.tint(), QColor(255, 0, 0));
+
+    music.handle(record("A", false, 3));
+    EXPECT_TRUE(music.track()->artworkData);
+    EXPECT_FALSE(music.artwork().isNull());
+    EXPECT_EQ(artworkChanges.count(), 1) << "the same cover is not decoded again";
+
+    music.handle(record("B", true));
+    EXPECT_FALSE(music.track()->artworkData);
+    EXPECT_TRUE(music.artwork().isNull());
+    EXPECT_FALSE(music.tint());
+
+    music.handle(record("C", true, 0, QByteArray("not an image")));
+    EXPECT_TRUE(music.track()->artworkData);
+    EXPECT_TRUE(music.artwork().isNull());
+    EXPECT_FALSE(music.tint());
+}
+
+TEST_F(MusicServiceTest, RecordsSetAndClearTheTrack)
+{
+    QSignalSpy trackChanges(&music, &MusicService::trackChanged);
+    StreamUpdate u = record("A", true, 1);
+    u.bundleID = "vlc";
+    applications.names.insert("vlc", "VLC media player.app");
+    music.handle(u);
+    ASSERT_TRUE(music.track());
+    EXPECT_EQ(music.track()->playerName, "VLC media player");
+    EXPECT_TRUE(music.track()->player.isEmpty());
+    music.handle(u);
+    EXPECT_EQ(trackChanges.count(), 1) << "an equal track is not assigned again";
+
+    music.handle(StreamInvalid{});
+    EXPECT_TRUE(music.track());
+    music.handle(StreamEmpty{});
+    EXPECT_FALSE(music.track());
+    EXPECT_FALSE(music.position(clock.t));
+}
+
+TEST_F(MusicServiceTest, ScriptingAnswersBecomeTracks)
+{
+    const struct
+    {
+        const char *answer;
+        const char *player;
+        std::optional<TrackInfo> track;
+    } cases[] = {
+        {"Song|||Band|||playing|||https://i.example/cover.jpg", "Spotify",
+         TrackInfo{"Song", "Band", true, QUrl("https://i.example/cover.jpg"), {}, {}, "Spotify",
+                   "Spotify"}},
+        {"Song|||Band|||kPSP", "Spotify",
+         TrackInfo{"Song", "Band", false, {}, {}, {}, "Spotify", "Spotify"}},
+        {"Song|||Band|||PLAYING|||", "Music",
+         TrackInfo{"Song", "Band", true, {}, {}, {}, "Music", "Music"}},
+        {"Song|||Band", "Spotify", std::nullopt},
+        {"Song|||Band|||paused|||not a url", "Spotify",
+         TrackInfo{"Song", "Band", false, {}, {}, {}, "Spotify", "Spotify"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MusicService::trackFromAnswer(c.answer, c.player), c.track) << c.answer;
+}
+
+TEST_F(MusicServiceTest, PlayingPlayerWinsAndSpotifyIsAskedFirst)
+{
+    scripting.answers = {{"Spotify", "S|||a|||paused|||"}, {"Music", "M|||b|||playing|||"}};
+    EXPECT_EQ(MusicService::query(scripting, true, true)->title, "M");
+    scripting.answers = {{"Spotify", "S|||a|||paused|||"}, {"Music", "M|||b|||paused|||"}};
+    EXPECT_EQ(MusicService::query(scripting, true, true)->title, "S");
+    EXPECT_EQ(MusicService::query(scripting, false, true)->title, "M");
+    scripting.answers = {{"Spotify", ""}, {"Music", std::nullopt}};
+    EXPECT_FALSE(MusicService::query(scripting, true, true));
+}
+
+TEST_F(MusicServiceTest, RefreshPollsOffTheMainThreadAndCommandsNeedAScriptedTrack)
+{
+    scripting.answers = {{"Spotify", "S|||a|||playing|||"}};
+    music.send("2", "playpause");
+    EXPECT_TRUE(scripting.commands.isEmpty());
+
+    music.refresh();
+    ASSERT_TRUE(waitUntil([&] { return music.track().has_value(); }));
+    EXPECT_EQ(music.track()->player, "Spotify");
+
+    music.send("2", "playpause");
+    ASSERT_TRUE(waitUntil([&] { return !scripting.commands.isEmpty(); }));
+    EXPECT_EQ(scripting.commands, QStringList{"Spotify: playpause"});
+
+    scripting.answers.clear();
+    music.refresh();
+    EXPECT_TRUE(waitUntil([&] { return !music.track().has_value(); }));
+}
+
+TEST(MusicServiceRulesTest, SeekSendsWholeMicrosecondsTruncated)
+{
+    EXPECT_EQ(MusicService::seekArgument(0), "0");
+    EXPECT_EQ(MusicService::seekArgument(30), "30000000");
+    EXPECT_EQ(MusicService::seekArgument(1.0000009), "1000000");
+    EXPECT_EQ(MusicService::seekArgument(12.3456789), "12345678");
+}
+
+TEST(ArtworkTintTest, DisplayCopySizes)
+{
+    const struct
+    {
+        QSize source;
+        QSizeF points;
+    } cases[] = {
+        {{600, 600}, {240, 240}}, {{1000, 500}, {480, 240}}, {{500, 1000}, {240, 480}},
+        {{640, 427}, {360, 240}}, {{200, 300}, {200, 300}},  {{240, 240}, {240, 240}},
+    };
+    for (const auto &c : cases) {
+        QImage source(c.source, QImage::Format_RGB32);
+        source.fill(Qt::blue);
+        const QImage copy = ArtworkTint::downscaled(source, 240);
+        EXPECT_EQ(copy.deviceIndependentSize(), c.points) << c.source.width() << "x" << c.source.height();
+        if (c.points != QSizeF(c.source))
+            EXPECT_EQ(copy.size(), (c.points * 2).toSize());
+    }
+}
+
+TEST(ArtworkTintTest, TintAveragesTheWholeCoverWithTransparencyTowardBlack)
+{
+    QImage flat(50, 50, QImage::Format_RGB32);
+    flat.fill(QColor(30, 120, 200));
+    EXPECT_EQ(ArtworkTint::averageColor(flat), QColor(30, 120, 200));
+
+    QImage clear(50, 50, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    EXPECT_EQ(ArtworkTint::averageColor(clear), QColor(0, 0, 0));
+
+    QImage half(2, 1, QImage::Format_RGB32);
+    half.setPixel(0, 0, qRgb(200, 0, 0));
+    half.setPixel(1, 0, qRgb(0, 0, 100));
+    EXPECT_EQ(ArtworkTint::averageColor(half), QColor(100, 0, 50));
+    EXPECT_FALSE(ArtworkTint::averageColor(QImage()));
+}

@@ -1,0 +1,88 @@
+#include "media/StreamRecord.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StreamUpdate track(const char *title)
+{
+    StreamUpdate update;
+    update.title = title;
+    return update;
+}
+
+} // namespace
+
+TEST(StreamRecordTest, ParsesEachKindOfLine)
+{
+    StreamUpdate full = track("Song");
+    full.artist = "Artist";
+    full.playing = true;
+    full.bundleID = "parent.app";
+    full.artworkData = QByteArray("hello");
+    full.duration = 180;
+    full.elapsed = 12.5;
+
+    StreamUpdate fallbackID = track("T");
+    fallbackID.bundleID = "child.app";
+    StreamUpdate noDuration = track("T");
+    StreamUpdate numericDuration = track("T");
+    numericDuration.duration = 180.0;
+    StreamUpdate brokenLines = track("T");
+    brokenLines.artworkData = QByteArray("hello");
+    StreamUpdate badArtwork = track("T");
+
+    const struct
+    {
+        const char *line;
+        StreamParseResult result;
+    } cases[] = {
+        {R"({"payload":{"title":"Song","artist":"Artist","playing":true,
+             "parentApplicationBundleIdentifier":"parent.app","bundleIdentifier":"child.app",
+             "artworkData":"aGVsbG8=","duration":180,"elapsedTime":12.5,"extra":1}})",
+         full},
+        {R"({"payload":{}})", StreamEmpty{}},
+        {R"({"payload":{"title":""}})", StreamEmpty{}},
+        {R"({"payload":{"title":5}})", StreamEmpty{}},
+        {R"({"payload":{"title":"T"}})", track("T")},
+        {R"({"payload":"title"})", StreamInvalid{}},
+        {R"({"title":"T"})", StreamInvalid{}},
+        {R"(["payload"])", StreamInvalid{}},
+        {"", StreamInvalid{}},
+        {"not json", StreamInvalid{}},
+        {R"({"payload":{"title":"T","parentApplicationBundleIdentifier":7,
+             "bundleIdentifier":"child.app"}})",
+         fallbackID},
+        {R"({"payload":{"title":"T","duration":"180"}})", noDuration},
+        {R"({"payload":{"title":"T","duration":180}})", numericDuration},
+        {R"({"payload":{"title":"T","artworkData":"aGVs\nbG8="}})", brokenLines},
+        {R"({"payload":{"title":"T","artworkData":"aGVsbG8"}})", badArtwork},
+        {R"({"payload":{"title":"T","artworkData":"a=GVsbG8"}})", badArtwork},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseStreamLine(QByteArray(c.line).replace('\n', ' ')),
+                  c.result)
+            << c.line;
+}
+
+TEST(StreamRecordTest, LineBufferCutsLinesAcrossReads)
+{
+    LineBuffer buffer;
+    EXPECT_TRUE(buffer.append("{\"payload\":").isEmpty());
+    EXPECT_EQ(buffer.append("{}}\n"), QByteArrayList{"{\"payload\":{}}"});
+    EXPECT_EQ(buffer.append("a\nb\r\nc\n"), (QByteArrayList{"a", "b\r", "c"}));
+    EXPECT_EQ(buffer.append("\n"), QByteArrayList{""});
+    EXPECT_TRUE(buffer.append("tail without feed").isEmpty());
+    EXPECT_EQ(buffer.pendingBytes(), 17);
+}
+
+TEST(StreamRecordTest, OversizedLineIsDroppedAndReadingGoesOn)
+{
+    LineBuffer buffer(16);
+    EXPECT_TRUE(buffer.append(QByteArray(10, 'x')).isEmpty());
+    EXPECT_TRUE(buffer.append(QByteArray(10, 'x')).isEmpty());
+    EXPECT_EQ(buffer.pendingBytes(), 0);
+    EXPECT_TRUE(buffer.append(QByteArray(100, 'x')).isEmpty());
+    EXPECT_EQ(buffer.pendingBytes(), 0);
+    EXPECT_EQ(buffer.append("xx\nnext\n"), QByteArrayList{"next"});
+}
