@@ -39,4 +39,42 @@
         <translation>Salir de Fenlo</translation>
     </message>
 </context>
+<context>
+    <name>MusicService</name>
+    <message>
+        <source>Music</source>
+        <translation>Música</translation>
+    </message>
+</context>
+<context>
+    <name>MusicView</name>
+    <message>
+        <source>Nothing is playing.
+Play music or a video in any app.</source>
+        <translation>No hay nada sonando.
+Reproduce música o un video en cualquier app.</translation>
+    </message>
+    <message>
+        <source>Nothing is playing.
+Open Spotify or Music and play a song.</source>
+        <translation>No hay nada sonando.
+Abre Spotify o Música y reproduce una canción.</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Anterior</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausar</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Reproducir</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Siguiente</translation>
+    </message>
+</context>
 </TS>

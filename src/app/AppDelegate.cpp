@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/StatusItem.h"
+#include "media/MusicService.h"
 #include "notch/NotchController.h"
 #include "platform/Platform.h"
 
@@ -14,7 +15,9 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_controller)
         return;
-    m_controller = std::make_unique<NotchController>(m_store, Platform::system());
+    Platform platform = Platform::system();
+    platform.mediaAdapter = MusicService::locateAdapter();
+    m_controller = std::make_unique<NotchController>(m_store, std::move(platform));
     m_controller->start();
 
     m_statusItem = std::make_unique<StatusItem>();
@@ -32,5 +35,5 @@ void AppDelegate::openSettings()
 void AppDelegate::applicationWillTerminate()
 {
     if (m_controller)
-        m_controller->stopPolling();
+        m_controller->stop();
 }

@@ -6,6 +6,7 @@ Item {
     id: view
     required property NotchState notchState
     required property ExpandedViewModel model
+    required property MusicViewModel musicModel
 
     Item {
         id: strip
@@ -51,6 +52,12 @@ Item {
         }
     }
 
+    TintBackground {
+        anchors.fill: content
+        visible: view.model.showsTint
+        color: view.model.tint
+    }
+
     // The tab's content, inset from the body's edges.
     Item {
         id: content
@@ -63,8 +70,15 @@ Item {
         anchors.topMargin: 14
         anchors.bottomMargin: 14
 
+        MusicView {
+            anchors.fill: parent
+            visible: view.model.activeTabId === "music"
+            model: view.musicModel
+        }
+        // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
+            visible: view.model.activeTabId !== "music"
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

@@ -1,6 +1,7 @@
 #include "notch/ExpandedViewModel.h"
 
 #include "app/AppSettings.h"
+#include "media/MusicService.h"
 #include "notch/NotchState.h"
 
 namespace ExpandedViewRules {
@@ -36,9 +37,13 @@ TabLook tabLook(bool isActive)
 
 } // namespace ExpandedViewRules
 
-ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings)
+ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings,
+                                     MusicService *music, QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_music(music)
 {
+    connect(this, &ExpandedViewModel::tabsChanged, this, &ExpandedViewModel::tintChanged);
+    if (music)
+        connect(music, &MusicService::tintChanged, this, &ExpandedViewModel::tintChanged);
     connect(&state, &NotchState::tabChanged, this, &ExpandedViewModel::tabsChanged);
     connect(&settings, &AppSettings::hiddenTabsChanged, this, &ExpandedViewModel::tabsChanged);
     connect(&state, &NotchState::expandedChanged, this, [this] {
@@ -84,6 +89,16 @@ QString ExpandedViewModel::activeTabTitle() const
 QString ExpandedViewModel::activeTabSymbol() const
 {
     return FenloTabs::symbolName(active());
+}
+
+bool ExpandedViewModel::showsTint() const
+{
+    return active() == FenloTab::music && m_music && m_music->tint();
+}
+
+QColor ExpandedViewModel::tint() const
+{
+    return showsTint() ? *m_music->tint() : QColor(Qt::transparent);
 }
 
 void ExpandedViewModel::selectTab(const QString &id)

@@ -2,6 +2,7 @@
 
 #include "notch/FenloTab.h"
 
+#include <QColor>
 #include <QDate>
 #include <QLocale>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class AppSettings;
+class MusicService;
 class NotchState;
 
 namespace ExpandedViewRules {
@@ -41,9 +43,13 @@ class ExpandedViewModel : public QObject
     Q_PROPERTY(QString activeTabSymbol READ activeTabSymbol NOTIFY tabsChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString statusSymbol READ statusSymbol NOTIFY statusChanged)
+    Q_PROPERTY(QColor tint READ tint NOTIFY tintChanged)
+    Q_PROPERTY(bool showsTint READ showsTint NOTIFY tintChanged)
 
 public:
-    ExpandedViewModel(NotchState &state, AppSettings &settings, QObject *parent = nullptr);
+    // `music` may be absent (tests of the tab bar alone).
+    ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music = nullptr,
+                      QObject *parent = nullptr);
 
     // Tab buttons in bar order: id, symbol, title, active, foregroundOpacity, capsuleOpacity.
     QVariantList tabs() const;
@@ -55,6 +61,10 @@ public:
     QString statusText() const { return m_statusText; }
     QString statusSymbol() const { return {}; }
 
+    // The cover's colour washes the music tab's background.
+    bool showsTint() const;
+    QColor tint() const;
+
     Q_INVOKABLE void selectTab(const QString &id);
 
     // Where today's date and the locale come from; tests fix both.
@@ -63,6 +73,7 @@ public:
 signals:
     void tabsChanged();
     void statusChanged();
+    void tintChanged();
 
 private:
     FenloTab active() const;
@@ -70,6 +81,7 @@ private:
 
     NotchState &m_state;
     AppSettings &m_settings;
+    MusicService *m_music;
     std::function<QDate()> m_today = &QDate::currentDate;
     QLocale m_locale = QLocale::system();
     QString m_statusText;

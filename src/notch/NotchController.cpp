@@ -1,6 +1,7 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "media/MusicService.h"
 #include "notch/Cadence.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchGeometry.h"
@@ -10,7 +11,11 @@
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)),
       m_state(std::make_unique<NotchState>()),
-      // music, tray, calendar, countdown and battery are created here, in that order
+      m_music(std::make_unique<MusicService>(
+          MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
+                              *m_platform.clock},
+          m_platform.mediaAdapter)),
+      // tray, calendar, countdown and battery are created here, in that order
       m_settings(std::make_unique<AppSettings>(store))
 // hud, clipboard and monitor follow the settings
 {
@@ -25,7 +30,8 @@ void NotchController::start()
     m_panel = m_platform.createPanel();
     if (QQuickWindow *window = m_panel->quickWindow()) {
         m_rootHost = std::make_unique<NotchRootHost>(
-            *window, SharedObjects{m_state.get(), m_settings.get()});
+            *window, SharedObjects{m_state.get(), m_music.get(), m_settings.get(),
+                                   m_platform.clock.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -33,6 +39,9 @@ void NotchController::start()
     }
     layout();
     m_panel->orderFrontRegardless();
+
+    m_music->start();
+    m_music->refresh();
 
     connect(m_platform.screens.get(), &ScreensPort::changed, this, &NotchController::layout);
     connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidSleep, this,
@@ -65,6 +74,12 @@ void NotchController::startPolling()
 void NotchController::stopPolling()
 {
     m_poll.reset();
+}
+
+void NotchController::stop()
+{
+    stopPolling();
+    m_music->stop();
 }
 
 void NotchController::tick()
@@ -105,8 +120,8 @@ void NotchController::paceServices()
         // Only an open panel needs the shown tab; the lookup is not free.
         m_state->expanded() ? m_settings->activeTab(m_state->tab()) : m_state->tab(),
     });
-    // The services answer these calls as they arrive.
-    Q_UNUSED(calls);
+    if (calls.music)
+        m_music->refresh();
 }
 
 void NotchController::expand()
@@ -119,6 +134,7 @@ void NotchController::expand()
         m_platform.haptics->performAlignment();
     m_panel->setIgnoresMouseEvents(false);
     m_state->setExpanded(true);
+    m_music->refresh();
 }
 
 void NotchController::collapse()

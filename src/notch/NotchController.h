@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppSettings;
+class MusicService;
 class NotchRootHost;
 class NotchState;
 class QSettings;
@@ -28,14 +29,16 @@ public:
     ~NotchController() override;
 
     NotchState &state() const { return *m_state; }
+    MusicService &music() const { return *m_music; }
     AppSettings &settings() const { return *m_settings; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
     void layout();
     void startPolling();
-    // Stops the heartbeat; the application is about to quit.
     void stopPolling();
+    // Stops the heartbeat and the media stream; the application is about to quit.
+    void stop();
     void tick();
     void expand();
 
@@ -52,6 +55,7 @@ private:
     Platform m_platform;
     // The shared objects, in the order they are created; the services arrive between them.
     std::unique_ptr<NotchState> m_state;
+    std::unique_ptr<MusicService> m_music;
     std::unique_ptr<AppSettings> m_settings;
 
     std::unique_ptr<PanelWindow> m_panel;

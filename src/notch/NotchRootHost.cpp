@@ -1,6 +1,7 @@
 #include "notch/NotchRootHost.h"
 
 #include "app/AppSettings.h"
+#include "media/MusicViewModel.h"
 #include "notch/ExpandedViewModel.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootModel.h"
@@ -13,8 +14,10 @@
 
 NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
     : m_engine(std::make_unique<QQmlEngine>()),
-      m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings)),
-      m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings))
+      m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings, objects.music)),
+      m_expandedModel(
+          std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings, objects.music)),
+      m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock))
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(),
@@ -28,6 +31,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("settings"), QVariant::fromValue(objects.settings)},
         {QStringLiteral("model"), QVariant::fromValue(m_model.get())},
         {QStringLiteral("expandedModel"), QVariant::fromValue(m_expandedModel.get())},
+        {QStringLiteral("musicModel"), QVariant::fromValue(m_musicModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

@@ -5,6 +5,9 @@
 #include <memory>
 
 class AppSettings;
+class Clock;
+class MusicService;
+class MusicViewModel;
 class ExpandedViewModel;
 class NotchBodyItem;
 class NotchRootModel;
@@ -17,7 +20,9 @@ class QQuickWindow;
 struct SharedObjects
 {
     NotchState *state = nullptr;
+    MusicService *music = nullptr;
     AppSettings *settings = nullptr;
+    Clock *clock = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -31,10 +36,12 @@ public:
     NotchBodyItem *body() const;
     NotchRootModel &model() const { return *m_model; }
     ExpandedViewModel &expandedModel() const { return *m_expandedModel; }
+    MusicViewModel &musicModel() const { return *m_musicModel; }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<NotchRootModel> m_model;
     std::unique_ptr<ExpandedViewModel> m_expandedModel;
+    std::unique_ptr<MusicViewModel> m_musicModel;
     QQuickItem *m_root = nullptr;
 };

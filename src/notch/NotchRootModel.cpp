@@ -1,6 +1,7 @@
 #include "notch/NotchRootModel.h"
 
 #include "app/AppSettings.h"
+#include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
 
@@ -29,9 +30,12 @@ QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activ
 
 } // namespace RootViewRules
 
-NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings)
+NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
+                               QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_music(music)
 {
+    if (music)
+        connect(music, &MusicService::trackChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::expandedChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::notchSizeChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showChargeNoticeChanged, this, &NotchRootModel::changed);
@@ -43,6 +47,7 @@ ActivityInputs NotchRootModel::activityInputs() const
     ActivityInputs in;
     in.chargeNoticeAllowed = m_settings.showChargeNotice();
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
+    in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
     return in;
 }
 

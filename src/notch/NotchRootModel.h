@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppSettings;
+class MusicService;
 class NotchState;
 
 // Everything the collapsed indicator choice depends on.
@@ -50,7 +51,9 @@ class NotchRootModel : public QObject
     Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
 
 public:
-    NotchRootModel(NotchState &state, AppSettings &settings, QObject *parent = nullptr);
+    // `music` may be absent (tests of the body alone).
+    NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
+                   QObject *parent = nullptr);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -73,4 +76,5 @@ private:
 
     NotchState &m_state;
     AppSettings &m_settings;
+    MusicService *m_music;
 };

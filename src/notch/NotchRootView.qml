@@ -9,6 +9,7 @@ Item {
     required property AppSettings settings
     required property NotchRootModel model
     required property ExpandedViewModel expandedModel
+    required property MusicViewModel musicModel
 
     NotchBody {
         id: body
@@ -26,6 +27,7 @@ Item {
             height: root.notchState.notchSize.height + root.notchState.bodyHeight
             notchState: root.notchState
             model: root.expandedModel
+            musicModel: root.musicModel
             opacity: root.model.expanded ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }

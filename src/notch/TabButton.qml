@@ -29,34 +29,10 @@ Item {
         onClicked: button.chosen()
     }
 
-    // The tab's title, shown after the pointer rests on the button.
-    Rectangle {
-        id: tip
-        visible: false
+    ToolTipBubble {
+        target: area
+        text: button.tab.title
         y: parent.height + 6
         x: (parent.width - width) / 2
-        z: 10
-        width: tipText.implicitWidth + 12
-        height: tipText.implicitHeight + 6
-        radius: 4
-        color: "#3a3a3c"
-        border.color: "#505052"
-        Text {
-            id: tipText
-            anchors.centerIn: parent
-            text: button.tab.title
-            color: "white"
-            font.pixelSize: 11
-        }
-    }
-    Timer {
-        interval: 700
-        running: area.containsMouse
-        onTriggered: tip.visible = true
-    }
-    Connections {
-        target: area
-        function onContainsMouseChanged() { if (!area.containsMouse) tip.visible = false }
-        function onPressed() { tip.visible = false }
     }
 }

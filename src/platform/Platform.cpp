@@ -8,6 +8,9 @@ Platform Platform::system()
     platform.displaySleep = createSystemDisplaySleep();
     platform.haptics = createSystemHaptics();
     platform.timers = createSystemTimers();
+    platform.clock = createSystemClock();
+    platform.playerScripting = createSystemPlayerScripting();
+    platform.applications = createSystemApplications();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

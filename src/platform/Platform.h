@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/Applications.h"
+#include "platform/Clock.h"
 #include "platform/DisplaySleep.h"
 #include "platform/Haptics.h"
 #include "platform/PanelWindow.h"
+#include "platform/PlayerScripting.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "platform/Timers.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -18,6 +23,11 @@ struct Platform
     std::unique_ptr<DisplaySleepPort> displaySleep;
     std::unique_ptr<HapticsPort> haptics;
     std::unique_ptr<TimerSource> timers;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<PlayerScripting> playerScripting;
+    std::unique_ptr<Applications> applications;
+    // The media adapter's program; empty when it is not installed.
+    QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;
 
     // The real system's ports.

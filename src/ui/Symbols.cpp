@@ -19,6 +19,10 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("note.text"), 0xe873},                       // description
         {QStringLiteral("doc.on.clipboard"), 0xe14f},                // content_paste
         {QStringLiteral("cpu"), 0xe322},                             // memory
+        {QStringLiteral("backward.fill"), 0xe045},                   // skip_previous
+        {QStringLiteral("forward.fill"), 0xe044},                    // skip_next
+        {QStringLiteral("play.fill"), 0xe037},                       // play_arrow
+        {QStringLiteral("pause.fill"), 0xe034},                      // pause
     };
     return symbols;
 }

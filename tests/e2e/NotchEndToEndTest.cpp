@@ -15,7 +15,8 @@ namespace {
 // the panel 660 × 214 at x 310.
 const QRect panelArea(310, 0, 660, 214);
 constexpr int notchRow = 10;
-constexpr int bodyRow = 24 + 100;
+// Below the tab content and above where the bottom corners begin.
+constexpr int bodyRow = 180;
 
 class NotchEndToEndTest : public ::testing::TestWithParam<bool>
 {

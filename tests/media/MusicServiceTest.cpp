@@ -3,6 +3,7 @@
 #include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
+#include "support/Fakes.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-struct FakeClock : Clock
-{
-    double t = 1000;
-    double now() const override { return t; }
-};
 
 struct FakeApplications : Applications
 {

@@ -74,6 +74,25 @@ struct FakeTimers : TimerSource
     std::vector<Timer *> alive;
 };
 
+struct FakeClock : Clock
+{
+    double t = 1000;
+    double now() const override { return t; }
+};
+
+// Players that never run.
+struct NoPlayers : PlayerScripting
+{
+    bool isRunning(const QString &) const override { return false; }
+    std::optional<QString> currentTrack(const QString &, bool) const override { return {}; }
+    void command(const QString &, const QString &) const override {}
+};
+
+struct NoApplications : Applications
+{
+    std::optional<QString> displayName(const QString &) const override { return {}; }
+};
+
 struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
@@ -98,6 +117,7 @@ struct FakePlatform
     FakeDisplaySleep *displaySleep = new FakeDisplaySleep;
     FakeHaptics *haptics = new FakeHaptics;
     FakeTimers *timers = new FakeTimers;
+    FakeClock *clock = new FakeClock;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -108,6 +128,9 @@ struct FakePlatform
         platform.displaySleep.reset(displaySleep);
         platform.haptics.reset(haptics);
         platform.timers.reset(timers);
+        platform.clock.reset(clock);
+        platform.playerScripting = std::make_unique<NoPlayers>();
+        platform.applications = std::make_unique<NoApplications>();
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

@@ -1,0 +1,34 @@
+import QtQuick
+
+// A tooltip for `target`, shown below it after the pointer rests there.
+Rectangle {
+    id: bubble
+    required property MouseArea target
+    property string text
+
+    visible: false
+    z: 100
+    width: label.implicitWidth + 12
+    height: label.implicitHeight + 6
+    radius: 4
+    color: "#3a3a3c"
+    border.color: "#505052"
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: bubble.text
+        color: "white"
+        font.pixelSize: 11
+    }
+    Timer {
+        interval: 700
+        running: bubble.target.containsMouse && !bubble.target.pressed
+        onTriggered: bubble.visible = true
+    }
+    Connections {
+        target: bubble.target
+        function onContainsMouseChanged() { if (!bubble.target.containsMouse) bubble.visible = false }
+        function onPressed() { bubble.visible = false }
+    }
+}
