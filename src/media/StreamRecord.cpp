@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
+
 namespace {
 
 std::optional<QString> stringAt(const QJsonObject &object, const char *key)
@@ -17,36 +19,65 @@ std::optional<double> numberAt(const QJsonObject &object, const char *key)
     return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
 }
 
-bool isBase64Character(char c)
+// Each byte's six-bit value; -1 for bytes outside the alphabet, -2 for the padding '='.
+const std::array<qint8, 256> &base64Values()
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/' || c == '=';
+    static const auto values = [] {
+        std::array<qint8, 256> table;
+        table.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[uchar(alphabet[i])] = qint8(i);
+        table[uchar('=')] = -2;
+        return table;
+    }();
+    return values;
 }
 
 } // namespace
 
+// One pass with a table: covers run to a megabyte and more, and are decoded on every change.
 std::optional<QByteArray> decodeLenientBase64(const QByteArray &text)
 {
-    QByteArray clean;
-    clean.reserve(text.size());
-    for (char c : text) {
-        if (isBase64Character(c))
-            clean.append(c);
+    const auto &values = base64Values();
+    QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *out = bytes.data();
+    quint32 bits = 0;
+    int pending = 0;
+    int padding = 0;
+    qsizetype symbols = 0;
+    for (const char c : text) {
+        const qint8 value = values[uchar(c)];
+        if (value == -1)
+            continue;
+        ++symbols;
+        if (value == -2) {
+            ++padding;
+            continue;
+        }
+        if (padding > 0)
+            return std::nullopt; // padding may only close the text
+        bits = bits << 6 | quint32(value);
+        if (++pending == 4) {
+            *out++ = char(bits >> 16);
+            *out++ = char(bits >> 8);
+            *out++ = char(bits);
+            bits = 0;
+            pending = 0;
+        }
     }
-    if (clean.size() % 4 != 0)
+    if (symbols % 4 != 0 || padding > 2)
         return std::nullopt;
-    // Padding may only close the text.
-    const qsizetype firstPad = clean.indexOf('=');
-    if (firstPad >= 0) {
-        const qsizetype padding = clean.size() - firstPad;
-        if (padding > 2 || clean.count('=') != padding)
-            return std::nullopt;
+    if (pending == 2 && padding == 2) {
+        *out++ = char(bits >> 4);
+    } else if (pending == 3 && padding == 1) {
+        *out++ = char(bits >> 10);
+        *out++ = char(bits >> 2);
+    } else if (pending != 0 || padding != 0) {
+        return std::nullopt;
     }
-    auto decoded =
-        QByteArray::fromBase64Encoding(clean, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
+    bytes.resize(out - bytes.data());
+    return bytes;
 }
 
 StreamParseResult parseStreamLine(const QByteArray &line)

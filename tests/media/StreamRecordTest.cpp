@@ -86,3 +86,17 @@ TEST(StreamRecordTest, OversizedLineIsDroppedAndReadingGoesOn)
     EXPECT_EQ(buffer.pendingBytes(), 0);
     EXPECT_EQ(buffer.append("xx\nnext\n"), QByteArrayList{"next"});
 }
+
+TEST(StreamRecordTest, Base64RoundTripsEveryTailLengthAndRejectsBadPadding)
+{
+    for (int length = 0; length < 12; ++length) {
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(i * 37 + length));
+        EXPECT_EQ(decodeLenientBase64(bytes.toBase64()), bytes) << length;
+        EXPECT_EQ(decodeLenientBase64(bytes.toBase64().insert(0, " \r\n")), bytes) << length;
+    }
+    for (const char *bad : {"a", "aGVsbG8", "aGVsbG8==", "aG=sbG8=", "aGVsbG8=aGVs", "====",
+                            "aGVsbA=="  "x"})
+        EXPECT_FALSE(decodeLenientBase64(bad)) << bad;
+}

@@ -16,7 +16,8 @@ class ArtworkLoader : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 maxBytes = 8 * 1024 * 1024;
+    // Well under the reader's line limit once written as Base64 (4 bytes for every 3).
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024;
     static constexpr int timeoutMs = 5000;
 
     // The bytes when they are at hand; for a download not yet done, starts it and returns
