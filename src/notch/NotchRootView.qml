@@ -20,17 +20,20 @@ Item {
         outlineOpacity: drop.containsDrag && drop.accepted ? 0.9 : 0
         clip: true
 
-        ExpandedView {
+        // Built when the panel opens and let go once it has faded out after closing.
+        Loader {
             anchors.top: parent.top
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.notchState.fullWidth
             height: root.notchState.notchSize.height + root.notchState.bodyHeight
-            notchState: root.notchState
-            model: root.expandedModel
-            musicModel: root.musicModel
             opacity: root.model.expanded ? 1 : 0
-            visible: opacity > 0
+            active: root.model.expanded || opacity > 0
             Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
+            sourceComponent: ExpandedView {
+                notchState: root.notchState
+                model: root.expandedModel
+                musicModel: root.musicModel
+            }
         }
     }
 
