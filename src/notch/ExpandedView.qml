@@ -49,6 +49,23 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.7)
                 }
             }
+            Row {
+                visible: view.model.batteryText !== ""
+                spacing: 3
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: view.model.batterySymbol
+                    size: 14
+                    color: view.model.batteryColor
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.model.batteryText
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: view.model.batteryColor
+                }
+            }
         }
     }
 

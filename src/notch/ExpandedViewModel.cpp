@@ -1,6 +1,8 @@
 #include "notch/ExpandedViewModel.h"
 
 #include "app/AppSettings.h"
+#include "indicators/BatteryService.h"
+#include "indicators/CompactViewModel.h"
 #include "media/MusicService.h"
 #include "notch/NotchState.h"
 
@@ -38,9 +40,15 @@ TabLook tabLook(bool isActive)
 } // namespace ExpandedViewRules
 
 ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings,
-                                     MusicService *music, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings), m_music(music)
+                                     MusicService *music, BatteryService *battery,
+                                     QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery)
 {
+    if (battery) {
+        connect(battery, &BatteryService::levelChanged, this, &ExpandedViewModel::batteryChanged);
+        connect(battery, &BatteryService::pluggedInChanged, this,
+                &ExpandedViewModel::batteryChanged);
+    }
     connect(this, &ExpandedViewModel::tabsChanged, this, &ExpandedViewModel::tintChanged);
     if (music)
         connect(music, &MusicService::tintChanged, this, &ExpandedViewModel::tintChanged);
@@ -99,6 +107,26 @@ bool ExpandedViewModel::showsTint() const
 QColor ExpandedViewModel::tint() const
 {
     return showsTint() ? *m_music->tint() : QColor(Qt::transparent);
+}
+
+QString ExpandedViewModel::batteryText() const
+{
+    if (!m_battery || !m_battery->level())
+        return {};
+    return QString::number(*m_battery->level()) + QLatin1Char('%');
+}
+
+QString ExpandedViewModel::batterySymbol() const
+{
+    return m_battery && m_battery->pluggedIn() ? QStringLiteral("bolt.fill")
+                                               : QStringLiteral("battery.100");
+}
+
+QColor ExpandedViewModel::batteryColor() const
+{
+    if (m_battery && m_battery->pluggedIn())
+        return CompactViewModel::chargingGreen;
+    return QColor::fromRgbF(1, 1, 1, 0.7f);
 }
 
 void ExpandedViewModel::selectTab(const QString &id)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class AppSettings;
+class BatteryService;
 class MusicService;
 class NotchState;
 
@@ -44,12 +45,15 @@ class ExpandedViewModel : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString statusSymbol READ statusSymbol NOTIFY statusChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY tintChanged)
+    Q_PROPERTY(QString batteryText READ batteryText NOTIFY batteryChanged)
+    Q_PROPERTY(QString batterySymbol READ batterySymbol NOTIFY batteryChanged)
+    Q_PROPERTY(QColor batteryColor READ batteryColor NOTIFY batteryChanged)
     Q_PROPERTY(bool showsTint READ showsTint NOTIFY tintChanged)
 
 public:
     // `music` may be absent (tests of the tab bar alone).
     ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music = nullptr,
-                      QObject *parent = nullptr);
+                      BatteryService *battery = nullptr, QObject *parent = nullptr);
 
     // Tab buttons in bar order: id, symbol, title, active, foregroundOpacity, capsuleOpacity.
     QVariantList tabs() const;
@@ -65,6 +69,12 @@ public:
     bool showsTint() const;
     QColor tint() const;
 
+    // "85%" with a bolt in green on the charger, a battery in soft white off it; empty text
+    // on a machine without a battery.
+    QString batteryText() const;
+    QString batterySymbol() const;
+    QColor batteryColor() const;
+
     Q_INVOKABLE void selectTab(const QString &id);
 
     // Where today's date and the locale come from; tests fix both.
@@ -74,6 +84,7 @@ signals:
     void tabsChanged();
     void statusChanged();
     void tintChanged();
+    void batteryChanged();
 
 private:
     FenloTab active() const;
@@ -82,6 +93,7 @@ private:
     NotchState &m_state;
     AppSettings &m_settings;
     MusicService *m_music;
+    BatteryService *m_battery;
     std::function<QDate()> m_today = &QDate::currentDate;
     QLocale m_locale = QLocale::system();
     QString m_statusText;

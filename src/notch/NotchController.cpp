@@ -1,6 +1,8 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "indicators/BatteryService.h"
+#include "indicators/HUDService.h"
 #include "media/MusicService.h"
 #include "notch/Cadence.h"
 #include "notch/NotchBodyItem.h"
@@ -15,9 +17,12 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
           MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
                               *m_platform.clock},
           m_platform.mediaAdapter)),
-      // tray, calendar, countdown and battery are created here, in that order
-      m_settings(std::make_unique<AppSettings>(store))
-// hud, clipboard and monitor follow the settings
+      // the tray, calendar and countdown come here, in that order
+      m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
+      m_settings(std::make_unique<AppSettings>(store)),
+      m_hud(std::make_unique<HUDService>(*m_platform.audioOutput, *m_platform.brightness,
+                                         *m_platform.timers))
+// the clipboard and monitor follow the HUD
 {
 }
 
@@ -30,8 +35,9 @@ void NotchController::start()
     m_panel = m_platform.createPanel();
     if (QQuickWindow *window = m_panel->quickWindow()) {
         m_rootHost = std::make_unique<NotchRootHost>(
-            *window, SharedObjects{m_state.get(), m_music.get(), m_settings.get(),
-                                   m_platform.clock.get()});
+            *window, SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
+                                   m_hud.get(), m_platform.clock.get(),
+                                   m_platform.reducedMotion.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -40,6 +46,8 @@ void NotchController::start()
     layout();
     m_panel->orderFrontRegardless();
 
+    m_battery->start();
+    m_hud->start();
     m_music->start();
     m_music->refresh();
 
@@ -120,8 +128,12 @@ void NotchController::paceServices()
         // Only an open panel needs the shown tab; the lookup is not free.
         m_state->expanded() ? m_settings->activeTab(m_state->tab()) : m_state->tab(),
     });
+    if (calls.battery)
+        m_battery->refresh();
     if (calls.music)
         m_music->refresh();
+    if (calls.hud)
+        m_hud->poll(m_settings->showVolumeHUD(), m_settings->showBrightnessHUD());
 }
 
 void NotchController::expand()

@@ -9,6 +9,8 @@
 #include <memory>
 
 class AppSettings;
+class BatteryService;
+class HUDService;
 class MusicService;
 class NotchRootHost;
 class NotchState;
@@ -30,7 +32,9 @@ public:
 
     NotchState &state() const { return *m_state; }
     MusicService &music() const { return *m_music; }
+    BatteryService &battery() const { return *m_battery; }
     AppSettings &settings() const { return *m_settings; }
+    HUDService &hud() const { return *m_hud; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -56,7 +60,9 @@ private:
     // The shared objects, in the order they are created; the services arrive between them.
     std::unique_ptr<NotchState> m_state;
     std::unique_ptr<MusicService> m_music;
+    std::unique_ptr<BatteryService> m_battery;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<HUDService> m_hud;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

@@ -1,6 +1,7 @@
 #include "notch/NotchRootHost.h"
 
 #include "app/AppSettings.h"
+#include "indicators/CompactViewModel.h"
 #include "media/MusicViewModel.h"
 #include "notch/ExpandedViewModel.h"
 #include "notch/NotchBodyItem.h"
@@ -14,10 +15,14 @@
 
 NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
     : m_engine(std::make_unique<QQmlEngine>()),
-      m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings, objects.music)),
-      m_expandedModel(
-          std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings, objects.music)),
-      m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock))
+      m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings, objects.music,
+                                               objects.battery, objects.hud)),
+      m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings,
+                                                          objects.music, objects.battery)),
+      m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock)),
+      m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music,
+                                                        *objects.battery, *objects.hud,
+                                                        *objects.settings, *objects.reducedMotion))
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(),
@@ -32,6 +37,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("model"), QVariant::fromValue(m_model.get())},
         {QStringLiteral("expandedModel"), QVariant::fromValue(m_expandedModel.get())},
         {QStringLiteral("musicModel"), QVariant::fromValue(m_musicModel.get())},
+        {QStringLiteral("compactModel"), QVariant::fromValue(m_compactModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

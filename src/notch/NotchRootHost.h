@@ -5,6 +5,10 @@
 #include <memory>
 
 class AppSettings;
+class BatteryService;
+class CompactViewModel;
+class HUDService;
+class ReducedMotion;
 class Clock;
 class MusicService;
 class MusicViewModel;
@@ -21,8 +25,11 @@ struct SharedObjects
 {
     NotchState *state = nullptr;
     MusicService *music = nullptr;
+    BatteryService *battery = nullptr;
     AppSettings *settings = nullptr;
+    HUDService *hud = nullptr;
     Clock *clock = nullptr;
+    ReducedMotion *reducedMotion = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -43,5 +50,6 @@ private:
     std::unique_ptr<NotchRootModel> m_model;
     std::unique_ptr<ExpandedViewModel> m_expandedModel;
     std::unique_ptr<MusicViewModel> m_musicModel;
+    std::unique_ptr<CompactViewModel> m_compactModel;
     QQuickItem *m_root = nullptr;
 };

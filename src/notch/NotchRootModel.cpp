@@ -1,6 +1,8 @@
 #include "notch/NotchRootModel.h"
 
 #include "app/AppSettings.h"
+#include "indicators/BatteryService.h"
+#include "indicators/HUDService.h"
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
@@ -31,9 +33,14 @@ QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activ
 } // namespace RootViewRules
 
 NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
-                               QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings), m_music(music)
+                               BatteryService *battery, HUDService *hud, QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery),
+      m_hud(hud)
 {
+    if (battery)
+        connect(battery, &BatteryService::showChargeNoticeChanged, this, &NotchRootModel::changed);
+    if (hud)
+        connect(hud, &HUDService::kindChanged, this, &NotchRootModel::changed);
     if (music)
         connect(music, &MusicService::trackChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::expandedChanged, this, &NotchRootModel::changed);
@@ -45,6 +52,9 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
 ActivityInputs NotchRootModel::activityInputs() const
 {
     ActivityInputs in;
+    if (m_hud)
+        in.hudKind = m_hud->kind();
+    in.chargeNoticeRaised = m_battery && m_battery->showChargeNotice();
     in.chargeNoticeAllowed = m_settings.showChargeNotice();
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;

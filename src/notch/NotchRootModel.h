@@ -11,6 +11,8 @@
 #include <optional>
 
 class AppSettings;
+class BatteryService;
+class HUDService;
 class MusicService;
 class NotchState;
 
@@ -51,9 +53,9 @@ class NotchRootModel : public QObject
     Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
 
 public:
-    // `music` may be absent (tests of the body alone).
+    // The services may be absent (tests of the body alone).
     NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
-                   QObject *parent = nullptr);
+                   BatteryService *battery, HUDService *hud, QObject *parent = nullptr);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -77,4 +79,6 @@ private:
     NotchState &m_state;
     AppSettings &m_settings;
     MusicService *m_music;
+    BatteryService *m_battery;
+    HUDService *m_hud;
 };

@@ -10,6 +10,7 @@ Item {
     required property NotchRootModel model
     required property ExpandedViewModel expandedModel
     required property MusicViewModel musicModel
+    required property CompactViewModel compactModel
 
     NotchBody {
         id: body
@@ -19,6 +20,17 @@ Item {
         targetRadius: root.model.cornerRadius
         outlineOpacity: drop.containsDrag && drop.accepted ? 0.9 : 0
         clip: true
+
+        CompactView {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            width: parent.width
+            height: root.notchState.notchSize.height
+            model: root.compactModel
+            opacity: !root.model.expanded && root.model.activityName !== "none" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
+        }
 
         // Built when the panel opens and let go once it has faded out after closing.
         Loader {

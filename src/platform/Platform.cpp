@@ -11,6 +11,10 @@ Platform Platform::system()
     platform.clock = createSystemClock();
     platform.playerScripting = createSystemPlayerScripting();
     platform.applications = createSystemApplications();
+    platform.audioOutput = createSystemAudioOutput();
+    platform.brightness = createSystemBrightness();
+    platform.powerSources = createSystemPowerSources();
+    platform.reducedMotion = createSystemReducedMotion();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

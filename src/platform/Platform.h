@@ -1,12 +1,16 @@
 #pragma once
 
 #include "platform/Applications.h"
+#include "platform/AudioOutput.h"
+#include "platform/Brightness.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySleep.h"
 #include "platform/Haptics.h"
 #include "platform/PanelWindow.h"
 #include "platform/PlayerScripting.h"
 #include "platform/Pointer.h"
+#include "platform/PowerSources.h"
+#include "platform/ReducedMotion.h"
 #include "platform/Screens.h"
 #include "platform/Timers.h"
 
@@ -26,6 +30,10 @@ struct Platform
     std::unique_ptr<Clock> clock;
     std::unique_ptr<PlayerScripting> playerScripting;
     std::unique_ptr<Applications> applications;
+    std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<Brightness> brightness;
+    std::unique_ptr<PowerSources> powerSources;
+    std::unique_ptr<ReducedMotion> reducedMotion;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

@@ -33,6 +33,12 @@ public:
         return std::make_unique<QtRepeatingTimer>(intervalSeconds, toleranceSeconds,
                                                   std::move(fire));
     }
+
+    void after(double seconds, QObject *context, std::function<void()> fire) override
+    {
+        QTimer::singleShot(std::chrono::milliseconds(std::lround(seconds * 1000)),
+                           Qt::PreciseTimer, context, std::move(fire));
+    }
 };
 
 } // namespace

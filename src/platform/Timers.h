@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,8 @@ public:
     virtual std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
                                                            double toleranceSeconds,
                                                            std::function<void()> fire) = 0;
+    // Runs `fire` once, `seconds` from now, on the main thread, unless `context` is gone by then.
+    virtual void after(double seconds, QObject *context, std::function<void()> fire) = 0;
 };
 
 std::unique_ptr<TimerSource> createSystemTimers();

@@ -23,6 +23,13 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("forward.fill"), 0xe044},                    // skip_next
         {QStringLiteral("play.fill"), 0xe037},                       // play_arrow
         {QStringLiteral("pause.fill"), 0xe034},                      // pause
+        {QStringLiteral("bolt.fill"), 0xea0b},                       // bolt
+        {QStringLiteral("battery.100"), 0xe1a4},                     // battery_full
+        {QStringLiteral("speaker.wave.2.fill"), 0xe050},             // volume_up
+        {QStringLiteral("speaker.slash.fill"), 0xe04f},              // volume_off
+        {QStringLiteral("sun.max.fill"), 0xe518},                    // light_mode
+        {QStringLiteral("waveform"), 0xe1b8},                        // graphic_eq
+        {QStringLiteral("timer"), 0xe425},                           // timer
     };
     return symbols;
 }

@@ -44,7 +44,7 @@ TEST(RootViewRulesTest, DropsTakeLocalFilesOnlyAndTurnToTheShelf)
     QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
     NotchState state;
     AppSettings settings(store);
-    NotchRootModel model(state, settings, nullptr);
+    NotchRootModel model(state, settings, nullptr, nullptr, nullptr);
 
     const QUrl file = QUrl::fromLocalFile("/tmp/a.txt");
     const QUrl link("https://example.org/");

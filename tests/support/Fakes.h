@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -68,6 +69,33 @@ struct FakeTimers : TimerSource
             timer->fire();
     }
 
+    void after(double seconds, QObject *context, std::function<void()> fire) override
+    {
+        pending.push_back({now + seconds, context, std::move(fire)});
+    }
+    // Moves the one-shot clock on, firing what falls due, in order.
+    void advance(double seconds)
+    {
+        now += seconds;
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const auto &a, const auto &b) { return a.due < b.due; });
+        while (!pending.empty() && pending.front().due <= now + 1e-9) {
+            auto next = std::move(pending.front());
+            pending.erase(pending.begin());
+            if (next.context)
+                next.fire();
+        }
+    }
+
+    struct OneShot
+    {
+        double due;
+        QPointer<QObject> context;
+        std::function<void()> fire;
+    };
+    double now = 0;
+    std::vector<OneShot> pending;
+
     int created = 0;
     double lastInterval = 0;
     double lastTolerance = 0;
@@ -91,6 +119,63 @@ struct NoPlayers : PlayerScripting
 struct NoApplications : Applications
 {
     std::optional<QString> displayName(const QString &) const override { return {}; }
+};
+
+struct FakeAudio : AudioOutput
+{
+    std::optional<quint32> device = 1;
+    std::optional<VolumeReading> reading = VolumeReading{0.5f, false};
+    bool canListen = true;
+    QList<quint32> listenedDevices;
+    int defaultDeviceListeners = 0;
+
+    std::optional<quint32> defaultDevice() override { return device; }
+    std::optional<VolumeReading> read() override { return reading; }
+    bool listenForDefaultDevice() override
+    {
+        defaultDeviceListeners += canListen;
+        return canListen;
+    }
+    bool listenToDevice(quint32 id) override
+    {
+        if (canListen)
+            listenedDevices.append(id);
+        return canListen;
+    }
+    // The system reports a change, as its listeners would.
+    void volumeChanged() { emit deviceChanged(device.value_or(0)); }
+    void switchDevice(quint32 id, VolumeReading level)
+    {
+        device = id;
+        reading = level;
+        emit defaultDeviceChanged();
+    }
+};
+
+struct FakeBrightness : Brightness
+{
+    std::optional<float> level;
+    mutable int reads = 0;
+    std::optional<float> read() const override
+    {
+        ++reads;
+        return level;
+    }
+};
+
+struct FakePowerSources : PowerSources
+{
+    std::optional<QList<QVariantMap>> list = QList<QVariantMap>{};
+    bool canWatch = true;
+    std::optional<QList<QVariantMap>> descriptions() const override { return list; }
+    bool watch() override { return canWatch; }
+    void notify() { emit changed(); }
+};
+
+struct FakeReducedMotion : ReducedMotion
+{
+    bool reduce = false;
+    bool reduceMotion() const override { return reduce; }
 };
 
 struct FakePanel : PanelWindow
@@ -118,6 +203,9 @@ struct FakePlatform
     FakeHaptics *haptics = new FakeHaptics;
     FakeTimers *timers = new FakeTimers;
     FakeClock *clock = new FakeClock;
+    FakeAudio *audio = new FakeAudio;
+    FakeBrightness *brightness = new FakeBrightness;
+    FakePowerSources *power = new FakePowerSources;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -131,6 +219,10 @@ struct FakePlatform
         platform.clock.reset(clock);
         platform.playerScripting = std::make_unique<NoPlayers>();
         platform.applications = std::make_unique<NoApplications>();
+        platform.audioOutput.reset(audio);
+        platform.brightness.reset(brightness);
+        platform.powerSources.reset(power);
+        platform.reducedMotion = std::make_unique<FakeReducedMotion>();
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

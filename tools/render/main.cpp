@@ -3,17 +3,17 @@
 #include "app/AppSettings.h"
 #include "app/Lang.h"
 #include "app/Translations.h"
+#include "indicators/BatteryService.h"
+#include "indicators/HUDService.h"
 #include "media/MusicService.h"
-#include "platform/Applications.h"
-#include "platform/Clock.h"
-#include "platform/PlayerScripting.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
+#include "platform/Platform.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
@@ -26,6 +26,41 @@
 Q_IMPORT_QML_PLUGIN(FenloPlugin)
 
 namespace {
+
+// Stand-ins for the system, set by the script below.
+struct ScriptedAudio : AudioOutput
+{
+    VolumeReading reading{0.5f, false};
+    std::optional<quint32> defaultDevice() override { return 1; }
+    std::optional<VolumeReading> read() override { return reading; }
+    bool listenForDefaultDevice() override { return false; }
+    bool listenToDevice(quint32) override { return false; }
+};
+
+struct ScriptedBrightness : Brightness
+{
+    float level = 0.5f;
+    std::optional<float> read() const override { return level; }
+};
+
+struct ScriptedPower : PowerSources
+{
+    bool plugged = false;
+    std::optional<QList<QVariantMap>> descriptions() const override
+    {
+        return QList<QVariantMap>{{{"Type", "InternalBattery"},
+                                   {"Current Capacity", 85},
+                                   {"Max Capacity", 100},
+                                   {"Is Charging", plugged},
+                                   {"Power Source State", plugged ? "AC Power" : "Battery Power"}}};
+    }
+    bool watch() override { return false; }
+};
+
+struct SteadyMotion : ReducedMotion
+{
+    bool reduceMotion() const override { return false; }
+};
 
 // A cover of our own: a warm gradient with a pale disc, so the tint has something to average.
 QByteArray sampleCover()
@@ -54,6 +89,67 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Every shared object the views read, on scripted ports.
+struct Scene
+{
+    explicit Scene(const QString &adapter = {})
+        : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat),
+          settings(store), music({*scripting, *applications, *clock}, adapter),
+          battery(power, *timers), hud(audio, brightness, *timers)
+    {
+        state.setNotchSize({190, 32});
+    }
+
+    SharedObjects objects()
+    {
+        return {&state, &music, &battery, &settings, &hud, clock.get(), &motion};
+    }
+
+    QTemporaryDir config;
+    QSettings store;
+    NotchState state;
+    AppSettings settings;
+    std::unique_ptr<PlayerScripting> scripting = createSystemPlayerScripting();
+    std::unique_ptr<Applications> applications = createSystemApplications();
+    std::unique_ptr<Clock> clock = createSystemClock();
+    std::unique_ptr<TimerSource> timers = createSystemTimers();
+    ScriptedAudio audio;
+    ScriptedBrightness brightness;
+    ScriptedPower power;
+    SteadyMotion motion;
+    MusicService music;
+    BatteryService battery;
+    HUDService hud;
+};
+
+class Camera
+{
+public:
+    Camera(const QDir &out, const QString &language) : m_out(out), m_language(language) {}
+
+    bool shoot(QQuickWindow &window, NotchRootHost &host, const QString &name)
+    {
+        settle(350); // let fades finish
+        host.body()->finishAnimation();
+        settle(30);
+        const QString path = m_out.filePath(name + QLatin1Char('-') + m_language + ".png");
+        std::printf("%s\n", qPrintable(path));
+        return window.grabWindow().save(path);
+    }
+
+private:
+    QDir m_out;
+    QString m_language;
+};
+
+void prepare(QQuickWindow &window)
+{
+    // A plain desktop colour behind the panel, so its transparent parts read as such.
+    window.setColor(QColor(0x5b, 0x7f, 0xa6));
+    window.resize(int(NotchState::fullWidth), int(32 + NotchState::bodyHeight));
+    window.show();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,48 +161,33 @@ int main(int argc, char **argv)
     installTranslations(app);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
     QDir().mkpath(out.path());
-    const QString language = Lang::isSpanish() ? QStringLiteral("es") : QStringLiteral("en");
+    Camera camera(out, Lang::isSpanish() ? QStringLiteral("es") : QStringLiteral("en"));
 
-    QTemporaryDir config;
-    QSettings store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat);
-    NotchState state;
-    AppSettings settings(store);
-    const auto scripting = createSystemPlayerScripting();
-    const auto applications = createSystemApplications();
-    const auto clock = createSystemClock();
-    MusicService music({*scripting, *applications, *clock}, QString());
-    state.setNotchSize({190, 32});
-
+    Scene scene;
+    scene.battery.start();
+    scene.hud.start();
+    scene.hud.poll(true, true); // the first readings only set the references
     QQuickWindow window;
-    // A plain desktop colour behind the panel, so its transparent parts read as such.
-    window.setColor(QColor(0x5b, 0x7f, 0xa6));
-    window.resize(int(NotchState::fullWidth), int(32 + NotchState::bodyHeight));
-    window.show();
-    NotchRootHost host(window, {&state, &music, &settings, clock.get()});
+    prepare(window);
+    NotchRootHost host(window, scene.objects());
     if (!host.root())
         return 1;
 
     int failures = 0;
     const auto shoot = [&](const QString &name) {
-        settle(350); // let fades finish
-        host.body()->finishAnimation();
-        settle(30);
-        const QImage picture = window.grabWindow();
-        const QString path = out.filePath(name + QLatin1Char('-') + language + ".png");
-        if (!picture.save(path))
+        if (!camera.shoot(window, host, name))
             ++failures;
-        std::printf("%s\n", qPrintable(path));
     };
 
     shoot(QStringLiteral("collapsed"));
-    state.setExpanded(true);
+    scene.state.setExpanded(true);
     for (FenloTab tab : FenloTabs::allCases()) {
-        state.setTab(tab);
+        scene.state.setTab(tab);
         shoot(QStringLiteral("open-") + FenloTabs::rawValue(tab));
     }
 
-    // The music tab with a track, its cover and tint.
-    state.setTab(FenloTab::music);
+    // The music tab with a track, its cover and tint; then its collapsed indicator.
+    scene.state.setTab(FenloTab::music);
     StreamUpdate track;
     track.title = QStringLiteral("Harbour Lights at the End of a Long Summer Evening");
     track.artist = QStringLiteral("The Quiet Boats");
@@ -114,29 +195,37 @@ int main(int argc, char **argv)
     track.artworkData = sampleCover();
     track.duration = 245.9;
     track.elapsed = 59.99;
-    music.handle(track);
+    scene.music.handle(track);
     shoot(QStringLiteral("open-music-playing"));
-    state.setExpanded(false);
+    scene.state.setExpanded(false);
     shoot(QStringLiteral("collapsed-media"));
 
+    // The indicators, each raised the way the system would raise it.
+    scene.audio.reading = {0.75f, false};
+    scene.hud.poll(true, true);
+    shoot(QStringLiteral("collapsed-volume"));
+    scene.audio.reading = {0.75f, true};
+    scene.hud.poll(true, true);
+    shoot(QStringLiteral("collapsed-muted"));
+    scene.brightness.level = 0.8f;
+    scene.hud.poll(true, true);
+    shoot(QStringLiteral("collapsed-brightness"));
+    settle(1600); // the brightness indication runs out
+    scene.power.plugged = true;
+    scene.battery.refresh();
+    shoot(QStringLiteral("collapsed-charging"));
+    scene.state.setExpanded(true);
+    shoot(QStringLiteral("open-music-charging"));
+
     // The hint of a running adapter with nothing playing.
-    music.handle(StreamEmpty{});
-    MusicService adapterMusic({*scripting, *applications, *clock}, QStringLiteral(FENLO_MEDIA_ADAPTER));
-    adapterMusic.start();
-    NotchState adapterState;
-    adapterState.setNotchSize(state.notchSize());
-    adapterState.setExpanded(true);
+    Scene adapterScene{QStringLiteral(FENLO_MEDIA_ADAPTER)};
+    adapterScene.music.start();
+    adapterScene.state.setExpanded(true);
     QQuickWindow adapterWindow;
-    adapterWindow.setColor(window.color());
-    adapterWindow.resize(window.size());
-    adapterWindow.show();
-    NotchRootHost adapterHost(adapterWindow, {&adapterState, &adapterMusic, &settings, clock.get()});
-    settle(350);
-    adapterHost.body()->finishAnimation();
-    settle(30);
-    const QString adapterPath = out.filePath(QStringLiteral("open-music-adapter-") + language + ".png");
-    if (!adapterMusic.usesSystemMedia() || !adapterWindow.grabWindow().save(adapterPath))
+    prepare(adapterWindow);
+    NotchRootHost adapterHost(adapterWindow, adapterScene.objects());
+    if (!adapterScene.music.usesSystemMedia() ||
+        !camera.shoot(adapterWindow, adapterHost, QStringLiteral("open-music-adapter")))
         ++failures;
-    std::printf("%s\n", qPrintable(adapterPath));
     return failures == 0 ? 0 : 1;
 }

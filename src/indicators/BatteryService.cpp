@@ -1,0 +1,102 @@
+#include "indicators/BatteryService.h"
+
+#include "platform/PowerSources.h"
+#include "platform/Timers.h"
+
+#include <cmath>
+
+namespace {
+
+std::optional<qint64> integerAt(const QVariantMap &description, const char *key)
+{
+    const QVariant value = description.value(QLatin1String(key));
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+BatteryService::Reading BatteryService::readingFrom(const QList<QVariantMap> &descriptions)
+{
+    Reading reading;
+    for (const QVariantMap &description : descriptions) {
+        const QVariant type = description.value(QStringLiteral("Type"));
+        if (type.metaType().id() != QMetaType::QString ||
+            type.toString() != QLatin1String("InternalBattery"))
+            continue;
+        const qint64 current = integerAt(description, "Current Capacity").value_or(0);
+        const qint64 max = integerAt(description, "Max Capacity").value_or(100);
+        // std::round takes halves away from zero (99.5 gives 100).
+        reading.level = max > 0 ? qint64(std::round(double(current) / double(max) * 100.0)) : current;
+        const QVariant charging = description.value(QStringLiteral("Is Charging"));
+        reading.charging = charging.metaType().id() == QMetaType::Bool && charging.toBool();
+        const QVariant state = description.value(QStringLiteral("Power Source State"));
+        reading.plugged = state.metaType().id() == QMetaType::QString &&
+                          state.toString() == QLatin1String("AC Power");
+    }
+    return reading;
+}
+
+BatteryService::BatteryService(PowerSources &sources, TimerSource &timers, QObject *parent)
+    : QObject(parent), m_sources(sources), m_timers(timers)
+{
+}
+
+void BatteryService::start()
+{
+    refresh();
+    if (!m_watching && m_sources.watch()) {
+        m_watching = true;
+        connect(&m_sources, &PowerSources::changed, this, &BatteryService::refresh);
+    }
+}
+
+void BatteryService::refresh()
+{
+    const auto descriptions = m_sources.descriptions();
+    if (!descriptions)
+        return;
+    const Reading reading = readingFrom(*descriptions);
+    // The charger has just gone in: only after the first reading, and only with a battery.
+    const bool raise = m_loadedOnce && reading.plugged && !m_pluggedIn && reading.level;
+    m_loadedOnce = true;
+
+    if (reading.level != m_level) {
+        m_level = reading.level;
+        emit levelChanged();
+    }
+    if (reading.charging != m_charging) {
+        m_charging = reading.charging;
+        emit chargingChanged();
+    }
+    if (reading.plugged != m_pluggedIn) {
+        m_pluggedIn = reading.plugged;
+        emit pluggedInChanged();
+    }
+
+    if (raise) {
+        const qint64 token = ++m_noticeToken;
+        setShowChargeNotice(true);
+        m_timers.after(noticeSeconds, this, [this, token] {
+            if (m_noticeToken == token)
+                setShowChargeNotice(false);
+        });
+    } else if (!reading.plugged && m_showChargeNotice) {
+        setShowChargeNotice(false);
+    }
+}
+
+void BatteryService::setShowChargeNotice(bool show)
+{
+    if (m_showChargeNotice == show)
+        return;
+    m_showChargeNotice = show;
+    emit showChargeNoticeChanged();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "indicators/CompactActivity.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AppSettings;
+class BatteryService;
+class HUDService;
+class MusicService;
+class NotchRootModel;
+class ReducedMotion;
+
+namespace CompactViewRules {
+
+// A level as a whole percentage: 0 for 0 or less, at most 100, halves away from zero.
+QString percentLabel(double value);
+
+// What one activity puts in the two slots beside the notch.
+struct SlotContents
+{
+    QString leftSymbol;     // empty: the cover thumbnail instead
+    double leftSize = 12;
+    bool leftIsArtwork = false;
+    QString rightText;      // a percentage, or empty for a symbol
+    QString rightSymbol;
+    double rightSize = 12;
+    bool green = false;
+};
+
+struct Inputs
+{
+    CompactActivity activity = CompactActivity::none;
+    bool hasArtwork = false;
+    std::optional<qint64> batteryLevel;
+    double hudValue = 0;
+    bool hudMuted = false;
+};
+
+SlotContents contentsFor(const Inputs &inputs);
+
+} // namespace CompactViewRules
+
+// What the collapsed panel shows on either side of the notch.
+class CompactViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
+    Q_PROPERTY(QString leftSymbol READ leftSymbol NOTIFY changed)
+    Q_PROPERTY(double leftSize READ leftSize NOTIFY changed)
+    Q_PROPERTY(bool leftIsArtwork READ leftIsArtwork NOTIFY changed)
+    Q_PROPERTY(QImage artwork READ artwork NOTIFY changed)
+    Q_PROPERTY(QString rightText READ rightText NOTIFY changed)
+    Q_PROPERTY(QString rightSymbol READ rightSymbol NOTIFY changed)
+    Q_PROPERTY(double rightSize READ rightSize NOTIFY changed)
+    Q_PROPERTY(QColor color READ color NOTIFY changed)
+    Q_PROPERTY(bool animateWave READ animateWave NOTIFY changed)
+
+public:
+    // Fenlo's green for charging, as the system's green on a dark background.
+    static inline const QColor chargingGreen{0x30, 0xd1, 0x58};
+
+    CompactViewModel(NotchRootModel &root, MusicService &music, BatteryService &battery,
+                     HUDService &hud, AppSettings &settings, ReducedMotion &motion,
+                     QObject *parent = nullptr);
+
+    QString leftSymbol() const { return contents().leftSymbol; }
+    double leftSize() const { return contents().leftSize; }
+    bool leftIsArtwork() const { return contents().leftIsArtwork; }
+    QImage artwork() const;
+    QString rightText() const { return contents().rightText; }
+    QString rightSymbol() const { return contents().rightSymbol; }
+    double rightSize() const { return contents().rightSize; }
+    QColor color() const { return contents().green ? chargingGreen : QColor(Qt::white); }
+    // The wave moves only when the setting allows it and the desktop does not ask for less motion.
+    bool animateWave() const;
+
+signals:
+    void changed();
+
+private:
+    CompactViewRules::SlotContents contents() const;
+
+    NotchRootModel &m_root;
+    MusicService &m_music;
+    BatteryService &m_battery;
+    HUDService &m_hud;
+    AppSettings &m_settings;
+    ReducedMotion &m_motion;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+struct VolumeReading
+{
+    // The loudest channel, 0 to 1 of the normal volume.
+    float level = 0;
+    bool muted = false;
+};
+
+// The default output device's volume and mute, and notice of their changes. Notices arrive on
+// the main thread.
+class AudioOutput : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The default output device; absent when it cannot be read.
+    virtual std::optional<quint32> defaultDevice() = 0;
+    // The default output device's volume and mute; absent when the volume cannot be read.
+    virtual std::optional<VolumeReading> read() = 0;
+    // Starts telling when the default output device changes; false when it cannot.
+    virtual bool listenForDefaultDevice() = 0;
+    // Starts telling when this device's volume or mute changes; false when it cannot.
+    virtual bool listenToDevice(quint32 device) = 0;
+
+signals:
+    void defaultDeviceChanged();
+    void deviceChanged(quint32 device);
+};
+
+std::unique_ptr<AudioOutput> createSystemAudioOutput();

@@ -1,0 +1,222 @@
+#include "platform/AudioOutput.h"
+
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+
+namespace {
+
+// PulseAudio (or PipeWire's PulseAudio server) through libpulse. Its own thread runs the
+// connection; reads wait for their answer, which a local server gives in well under a
+// millisecond; change events are handed to the main thread.
+class PulseAudioOutput : public AudioOutput
+{
+public:
+    PulseAudioOutput()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return;
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Fenlo");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "fenlo");
+        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Fenlo",
+                                                 properties);
+        pa_proplist_free(properties);
+        if (!m_context)
+            return;
+        pa_context_set_state_callback(m_context, &PulseAudioOutput::onState, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return;
+        if (pa_threaded_mainloop_start(m_loop) < 0)
+            return;
+        // A server that does not answer soon is treated as absent.
+        QDeadlineTimer deadline(3000);
+        pa_threaded_mainloop_lock(m_loop);
+        while (!deadline.hasExpired()) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
+                break;
+            pa_threaded_mainloop_unlock(m_loop);
+            QThread::msleep(5);
+            pa_threaded_mainloop_lock(m_loop);
+        }
+        m_ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    ~PulseAudioOutput() override
+    {
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_threaded_mainloop_free(m_loop);
+    }
+
+    std::optional<quint32> defaultDevice() override
+    {
+        const auto sink = defaultSink();
+        if (!sink)
+            return std::nullopt;
+        return sink->index;
+    }
+
+    std::optional<VolumeReading> read() override
+    {
+        const auto sink = defaultSink();
+        if (!sink)
+            return std::nullopt;
+        return VolumeReading{sink->level, sink->muted};
+    }
+
+    bool listenForDefaultDevice() override { return subscribe(); }
+
+    bool listenToDevice(quint32 device) override
+    {
+        if (!subscribe())
+            return false;
+        m_watched.insert(device);
+        return true;
+    }
+
+private:
+    struct Sink
+    {
+        quint32 index = PA_INVALID_INDEX;
+        float level = 0;
+        bool muted = false;
+    };
+
+    static void onState(pa_context *, void *self)
+    {
+        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput *>(self)->m_loop, 0);
+    }
+
+    // Runs one request and waits for its answer. The callbacks fill `answer` and signal.
+    template <typename Start> bool await(Start start)
+    {
+        if (!m_ready)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation *operation = start();
+        bool done = false;
+        if (operation) {
+            while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING &&
+                   PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+                pa_threaded_mainloop_wait(m_loop);
+            done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+            pa_operation_unref(operation);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return done;
+    }
+
+    std::optional<Sink> defaultSink()
+    {
+        struct Answer
+        {
+            pa_threaded_mainloop *loop;
+            QByteArray name;
+            std::optional<Sink> sink;
+        } answer{m_loop, {}, {}};
+        const bool gotServer = await([&] {
+            return pa_context_get_server_info(
+                m_context,
+                [](pa_context *, const pa_server_info *info, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    if (info && info->default_sink_name)
+                        a->name = info->default_sink_name;
+                    pa_threaded_mainloop_signal(a->loop, 0);
+                },
+                &answer);
+        });
+        if (!gotServer || answer.name.isEmpty())
+            return std::nullopt;
+        await([&] {
+            return pa_context_get_sink_info_by_name(
+                m_context, answer.name.constData(),
+                [](pa_context *, const pa_sink_info *info, int, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    if (info) {
+                        const float level =
+                            float(pa_cvolume_max(&info->volume)) / float(PA_VOLUME_NORM);
+                        a->sink = Sink{info->index, level, info->mute != 0};
+                    }
+                    pa_threaded_mainloop_signal(a->loop, 0);
+                },
+                &answer);
+        });
+        return answer.sink;
+    }
+
+    bool subscribe()
+    {
+        if (m_subscribed)
+            return true;
+        if (!m_ready)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        pa_context_set_subscribe_callback(m_context, &PulseAudioOutput::onEvent, this);
+        pa_threaded_mainloop_unlock(m_loop);
+        struct Answer
+        {
+            pa_threaded_mainloop *loop;
+            bool ok = false;
+        } answer{m_loop};
+        await([&] {
+            return pa_context_subscribe(
+                m_context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+                [](pa_context *, int success, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    a->ok = success != 0;
+                    pa_threaded_mainloop_signal(a->loop, 0);
+                },
+                &answer);
+        });
+        m_subscribed = answer.ok;
+        return m_subscribed;
+    }
+
+    // On libpulse's thread: hand the event to the main thread.
+    static void onEvent(pa_context *, pa_subscription_event_type_t type, uint32_t index, void *data)
+    {
+        auto *self = static_cast<PulseAudioOutput *>(data);
+        const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            QMetaObject::invokeMethod(self, [self] { emit self->defaultDeviceChanged(); },
+                                      Qt::QueuedConnection);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, index] {
+                    if (self->m_watched.contains(index))
+                        emit self->deviceChanged(index);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    bool m_ready = false;
+    bool m_subscribed = false;
+    // Touched on the main thread only.
+    QSet<quint32> m_watched;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> createSystemAudioOutput()
+{
+    return std::make_unique<PulseAudioOutput>();
+}

@@ -1,0 +1,126 @@
+#include "platform/PowerSources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <libudev.h>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+std::optional<qint64> readInteger(const QString &path)
+{
+    bool ok = false;
+    const qint64 value = readText(path).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// The kernel's power supplies under /sys/class/power_supply, described with the keys the
+// battery service reads; udev tells when one of them changes.
+class SysfsPowerSources : public PowerSources
+{
+public:
+    explicit SysfsPowerSources(const QString &root)
+        : m_folder(root + QStringLiteral("/class/power_supply"))
+    {
+    }
+
+    ~SysfsPowerSources() override
+    {
+        delete m_notifier;
+        if (m_monitor)
+            udev_monitor_unref(m_monitor);
+        if (m_udev)
+            udev_unref(m_udev);
+    }
+
+    std::optional<QList<QVariantMap>> descriptions() const override
+    {
+        const QDir folder(m_folder);
+        const QStringList supplies = folder.entryList(
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        bool onMains = false;
+        for (const QString &name : supplies) {
+            const QString supply = folder.filePath(name);
+            const QString type = readText(supply + QStringLiteral("/type"));
+            if ((type == QLatin1String("Mains") || type == QLatin1String("USB")) &&
+                readInteger(supply + QStringLiteral("/online")) == 1)
+                onMains = true;
+        }
+        QList<QVariantMap> list;
+        for (const QString &name : supplies) {
+            const QString supply = folder.filePath(name);
+            if (readText(supply + QStringLiteral("/type")) != QLatin1String("Battery") ||
+                readText(supply + QStringLiteral("/scope")) == QLatin1String("Device"))
+                continue; // a mouse's or a headset's battery is not the machine's
+            QVariantMap description{{QStringLiteral("Type"), QStringLiteral("InternalBattery")}};
+            for (const auto &[now, full] : {std::pair{"energy_now", "energy_full"},
+                                            std::pair{"charge_now", "charge_full"},
+                                            std::pair{"capacity", ""}}) {
+                const auto current = readInteger(supply + QLatin1Char('/') + QLatin1String(now));
+                if (!current)
+                    continue;
+                description.insert(QStringLiteral("Current Capacity"), *current);
+                if (*full) {
+                    const auto max = readInteger(supply + QLatin1Char('/') + QLatin1String(full));
+                    if (!max)
+                        continue;
+                    description.insert(QStringLiteral("Max Capacity"), *max);
+                } else {
+                    description.insert(QStringLiteral("Max Capacity"), qint64(100));
+                }
+                break;
+            }
+            description.insert(QStringLiteral("Is Charging"),
+                               readText(supply + QStringLiteral("/status")) ==
+                                   QLatin1String("Charging"));
+            description.insert(QStringLiteral("Power Source State"),
+                               onMains ? QStringLiteral("AC Power")
+                                       : QStringLiteral("Battery Power"));
+            list.append(description);
+        }
+        return list;
+    }
+
+    bool watch() override
+    {
+        if (m_notifier)
+            return true;
+        m_udev = udev_new();
+        if (!m_udev)
+            return false;
+        m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+        if (!m_monitor ||
+            udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "power_supply", nullptr) < 0 ||
+            udev_monitor_enable_receiving(m_monitor) < 0)
+            return false;
+        m_notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            if (udev_device *device = udev_monitor_receive_device(m_monitor))
+                udev_device_unref(device);
+            emit changed();
+        });
+        return true;
+    }
+
+private:
+    QString m_folder;
+    udev *m_udev = nullptr;
+    udev_monitor *m_monitor = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<PowerSources> createSystemPowerSources(const QString &sysfsRoot)
+{
+    return std::make_unique<SysfsPowerSources>(sysfsRoot);
+}
