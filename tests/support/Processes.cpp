@@ -68,6 +68,51 @@ VirtualDisplay::~VirtualDisplay()
     stop(m_server);
 }
 
+PulseServer::PulseServer()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+    m_daemon.setProcessEnvironment(env);
+    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+    m_daemon.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+                    QStringLiteral("--load=module-null-sink sink_name=fenlo_test"),
+                    QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+                        m_dir.filePath(QStringLiteral("native"))});
+    if (!m_daemon.waitForStarted(5000))
+        return;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
+        if (pactl({QStringLiteral("info")}) == 0) {
+            m_running = true;
+            return;
+        }
+        m_daemon.waitForFinished(100);
+    }
+}
+
+PulseServer::~PulseServer()
+{
+    stop(m_daemon);
+}
+
+int PulseServer::pactl(const QStringList &arguments) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), address());
+    tool.setProcessEnvironment(env);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(QStringLiteral("pactl"), arguments);
+    if (!tool.waitForFinished(5000))
+        return -1;
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
 QProcessEnvironment fenloEnvironment(const QString &busAddress, const QString &display,
                                      const QString &configHome, const QString &language)
 {

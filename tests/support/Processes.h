@@ -36,6 +36,24 @@ private:
     QString m_display;
 };
 
+// A PulseAudio server of the test's own with one null sink, "fenlo_test"; stopped when
+// destroyed. Clients reach it through the address in PULSE_SERVER.
+class PulseServer
+{
+public:
+    PulseServer();
+    ~PulseServer();
+    bool isRunning() const { return m_running; }
+    QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
+    // Runs pactl against this server; returns its exit code.
+    int pactl(const QStringList &arguments) const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    bool m_running = false;
+};
+
 // The environment for a Fenlo child process: its own bus, display, config folder and language.
 QProcessEnvironment fenloEnvironment(const QString &busAddress, const QString &display,
                                      const QString &configHome, const QString &language);

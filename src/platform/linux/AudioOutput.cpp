@@ -62,12 +62,13 @@ public:
             pa_threaded_mainloop_free(m_loop);
     }
 
+    // Devices are named by sink index + 1: PulseAudio counts sinks from 0, and 0 means none.
     std::optional<quint32> defaultDevice() override
     {
         const auto sink = defaultSink();
         if (!sink)
             return std::nullopt;
-        return sink->index;
+        return sink->index + 1;
     }
 
     std::optional<VolumeReading> read() override
@@ -84,7 +85,7 @@ public:
     {
         if (!subscribe())
             return false;
-        m_watched.insert(device);
+        m_watched.insert(device - 1);
         return true;
     }
 
@@ -200,7 +201,7 @@ private:
                 self,
                 [self, index] {
                     if (self->m_watched.contains(index))
-                        emit self->deviceChanged(index);
+                        emit self->deviceChanged(index + 1);
                 },
                 Qt::QueuedConnection);
         }

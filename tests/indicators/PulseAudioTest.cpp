@@ -1,0 +1,62 @@
+// The HUD on a real PulseAudio server with a null sink: volume and mute changes made with
+// pactl reach it through the server's change events.
+#include "indicators/HUDService.h"
+#include "platform/AudioOutput.h"
+#include "support/Fakes.h"
+#include "support/Processes.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+TEST(PulseAudioTest, VolumeAndMuteChangesReachTheHUD)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning());
+    ASSERT_EQ(pulse.pactl({"set-default-sink", "fenlo_test"}), 0);
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
+    qputenv("PULSE_SERVER", pulse.address().toLocal8Bit());
+
+    const auto audio = createSystemAudioOutput();
+    const auto reading = audio->read();
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(reading->level, 0.40, 0.01);
+
+    FakeBrightness brightness;
+    const auto timers = createSystemTimers();
+    HUDService hud(*audio, brightness, *timers);
+    hud.start();
+    EXPECT_TRUE(hud.isListening());
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(hud.kind()) << "nothing shows at start";
+
+    QSignalSpy shown(&hud, &HUDService::kindChanged);
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "60%"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return hud.kind() == HUDKind::volume; }, 3000));
+    EXPECT_NEAR(hud.value(), 0.60, 0.01);
+    EXPECT_FALSE(hud.muted());
+
+    ASSERT_EQ(pulse.pactl({"set-sink-mute", "fenlo_test", "1"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return hud.muted(); }, 3000));
+    EXPECT_EQ(hud.kind(), HUDKind::volume);
+    EXPECT_NEAR(hud.value(), 0.60, 0.01);
+
+    // 1.5 s after the last change the indication goes.
+    EXPECT_TRUE(waitUntil([&] { return !hud.kind(); }, 3000));
+}
+
+TEST(PulseAudioTest, NoServerMeansNoReadingsAndPolling)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+    const auto audio = createSystemAudioOutput();
+    EXPECT_FALSE(audio->read());
+    EXPECT_FALSE(audio->listenForDefaultDevice());
+    FakeBrightness brightness;
+    FakeTimers timers;
+    HUDService hud(*audio, brightness, timers);
+    hud.start();
+    EXPECT_FALSE(hud.isListening());
+    hud.poll(true, true);
+    EXPECT_FALSE(hud.kind());
+}
