@@ -15,6 +15,8 @@ namespace {
 // the panel 660 × 214 at x 310.
 const QRect panelArea(310, 0, 660, 214);
 constexpr int notchRow = 10;
+// The click target's colour, behind the panel.
+constexpr QRgb desktopColour = 0x5b7fa6;
 // Below the tab content and above where the bottom corners begin.
 constexpr int bodyRow = 180;
 
@@ -26,6 +28,9 @@ protected:
         ASSERT_TRUE(display.isRunning());
         ASSERT_TRUE(bus.isRunning());
         env = fenloEnvironment(bus.address(), display.display(), config.path(), "en");
+        ASSERT_TRUE(pulse.isRunning());
+        ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
+        env.insert("PULSE_SERVER", pulse.address());
         if (GetParam()) {
             compositor.setProcessEnvironment(env);
             compositor.start("xcompmgr", {});
@@ -51,7 +56,20 @@ protected:
     }
 
     QImage panel() const { return root.grab(panelArea); }
-    int notchWidth() const { return blackRunWidth(panel(), notchRow); }
+    // The notch row holds indicator glyphs too: measure from edge to edge of what is not desktop.
+    int notchWidth() const
+    {
+        const QImage shot = panel();
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((shot.pixel(x, notchRow) & 0xffffff) != desktopColour) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    }
     int bodyWidth() const { return blackRunWidth(panel(), bodyRow); }
 
     void xdotool(const QStringList &args)
@@ -64,6 +82,7 @@ protected:
 
     VirtualDisplay display;
     PrivateBus bus;
+    PulseServer pulse;
     ScreenReader root{display.display()};
     QTemporaryDir config;
     QProcessEnvironment env;
@@ -75,7 +94,7 @@ protected:
 TEST_P(NotchEndToEndTest, TransparentAreaShowsAndPassesClicksThrough)
 {
     const QImage shot = panel();
-    EXPECT_EQ(shot.pixel(90, 100) & 0xffffff, 0x5b7fa6u) << "the panel hides what lies below";
+    EXPECT_EQ(shot.pixel(90, 100) & 0xffffff, desktopColour) << "the panel hides what lies below";
 
     xdotool({"mousemove", "400", "100", "click", "1"});
     QByteArray clicks;
@@ -103,6 +122,34 @@ TEST_P(NotchEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     const qint64 closed = clock.elapsed();
     EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to return to the notch";
     std::printf("opened in %lld ms, closed in %lld ms\n", opened, closed);
+}
+
+TEST_P(NotchEndToEndTest, VolumeChangeWidensTheNotchForOneAndAHalfSeconds)
+{
+    // Let the volume service take its first reading.
+    waitUntil([] { return false; }, 500);
+    ASSERT_EQ(notchWidth(), 190);
+    QElapsedTimer clock;
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "65%"}), 0);
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190 + 104; }, 3000))
+        << "the volume indicator never showed";
+    waitUntil([] { return false; }, 300); // the content fades in
+    const QImage shot = panel();
+    const auto litPixels = [&](int from, int to) {
+        int count = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 2; y < 22; ++y)
+                count += qGray(shot.pixel(x, y)) > 128;
+        return count;
+    };
+    // Speaker on the left slot, percentage on the right one.
+    EXPECT_GT(litPixels(330 - 147, 330 - 95), 10);
+    EXPECT_GT(litPixels(330 + 95, 330 + 147), 10);
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 4000));
+    const qint64 shown = clock.elapsed();
+    EXPECT_GE(shown, 1400);
+    std::printf("the volume indicator showed for about %lld ms\n", shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),
