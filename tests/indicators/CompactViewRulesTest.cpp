@@ -1,4 +1,14 @@
+#include "app/AppSettings.h"
+#include "indicators/BatteryService.h"
 #include "indicators/CompactViewModel.h"
+#include "indicators/HUDService.h"
+#include "media/MusicService.h"
+#include "notch/NotchRootModel.h"
+#include "notch/NotchState.h"
+#include "support/Fakes.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,4 +54,41 @@ TEST(CompactViewRulesTest, SlotsPerActivity)
     const auto noCover = contentsFor({CompactActivity::media, false, {}, 0, false});
     EXPECT_FALSE(noCover.leftIsArtwork);
     EXPECT_EQ(noCover.leftSymbol, "music.note");
+}
+
+TEST(CompactViewModelTest, WaveMovesOnlyWhenAllowedAndTheDesktopWantsMotion)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
+    NotchState state;
+    AppSettings settings(store);
+    NoPlayers players;
+    NoApplications applications;
+    FakeClock clock;
+    FakeTimers timers;
+    FakePowerSources power;
+    FakeAudio audio;
+    FakeBrightness brightness;
+    FakeReducedMotion motion;
+    MusicService music({players, applications, clock}, QString());
+    BatteryService battery(power, timers);
+    HUDService hud(audio, brightness, timers);
+    NotchRootModel root(state, settings, &music, &battery, &hud);
+    CompactViewModel model(root, music, battery, hud, settings, motion);
+
+    EXPECT_TRUE(model.animateWave());
+    motion.reduce = true;
+    EXPECT_FALSE(model.animateWave());
+    motion.reduce = false;
+    settings.setAnimateIndicator(false);
+    EXPECT_FALSE(model.animateWave());
+
+    StreamUpdate playing;
+    playing.title = "Song";
+    playing.playing = true;
+    music.handle(playing);
+    EXPECT_EQ(root.activity(), CompactActivity::media);
+    EXPECT_EQ(model.rightSymbol(), "waveform");
+    EXPECT_EQ(model.leftSymbol(), "music.note");
+    EXPECT_EQ(model.color(), QColor(Qt::white));
 }

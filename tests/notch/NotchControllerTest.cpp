@@ -1,6 +1,8 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "indicators/BatteryService.h"
+#include "indicators/HUDService.h"
 #include "notch/NotchState.h"
 #include "support/Fakes.h"
 
@@ -224,6 +226,38 @@ TEST_F(NotchControllerTest, SleepStopsTheHeartbeatAndWakeRestartsOnlyOne)
 
     controller->stopPolling();
     EXPECT_TRUE(fakes->timers->alive.empty());
+}
+
+TEST_F(NotchControllerTest, StartsTheIndicatorsAndPacesThem)
+{
+    fakes->audio->canListen = false; // the volume is then read on the HUD's poll
+    fakes->power->list = QList<QVariantMap>{
+        {{"Type", "InternalBattery"}, {"Current Capacity", 50}, {"Max Capacity", 100}}};
+    controller->start();
+    EXPECT_EQ(controller->battery().level(), 50);
+
+    fakes->audio->reading = VolumeReading{0.9f, false};
+    ticks(2, farAway);
+    EXPECT_FALSE(controller->hud().kind());
+    ticks(1, farAway);
+    EXPECT_EQ(controller->hud().kind(), HUDKind::volume) << "the HUD is polled on tick 3";
+
+    fakes->power->list = QList<QVariantMap>{
+        {{"Type", "InternalBattery"}, {"Current Capacity", 40}, {"Max Capacity", 100}}};
+    ticks(296, farAway);
+    EXPECT_EQ(controller->battery().level(), 50);
+    ticks(1, farAway);
+    EXPECT_EQ(controller->battery().level(), 40) << "the battery is refreshed on tick 300";
+}
+
+TEST_F(NotchControllerTest, VolumeSettingOffReadsButShowsNothing)
+{
+    fakes->audio->canListen = false;
+    controller->settings().setShowVolumeHUD(false);
+    controller->start();
+    fakes->audio->reading = VolumeReading{0.9f, false};
+    ticks(3, farAway);
+    EXPECT_FALSE(controller->hud().kind());
 }
 
 TEST_F(NotchControllerTest, NothingHappensBeforeStart)
