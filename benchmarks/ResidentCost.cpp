@@ -26,9 +26,10 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-double statusMegabytes(qint64 pid, const QByteArray &key)
+// A field of /proc/PID/status or /proc/PID/smaps_rollup, in megabytes.
+double megabytes(qint64 pid, const char *file, const QByteArray &key)
 {
-    QFile status(QString("/proc/%1/status").arg(pid));
+    QFile status(QString("/proc/%1/%2").arg(pid).arg(file));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -68,8 +69,13 @@ int main(int argc, char **argv)
     std::printf("idle, collapsed, %d s:\n", seconds);
     std::printf("  cpu       %.3f %% of one core (%.2f s used)\n",
                 100.0 * (cpuAfter - cpuBefore) / seconds, cpuAfter - cpuBefore);
-    std::printf("  resident  %.1f MB (peak %.1f MB)\n", statusMegabytes(pid, "VmRSS"),
-                statusMegabytes(pid, "VmHWM"));
+    std::printf("  resident  %.1f MB (peak %.1f MB)\n", megabytes(pid, "status", "VmRSS"),
+                megabytes(pid, "status", "VmHWM"));
+    // Most of the resident set is library code shared with every other Qt program.
+    std::printf("  of which  %.1f MB proportional share, %.1f MB private\n",
+                megabytes(pid, "smaps_rollup", "Pss"),
+                megabytes(pid, "smaps_rollup", "Private_Clean") +
+                    megabytes(pid, "smaps_rollup", "Private_Dirty"));
     fenlo.terminate();
     fenlo.waitForFinished(3000);
     return 0;
