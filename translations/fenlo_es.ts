@@ -77,4 +77,74 @@ Abre Spotify o Música y reproduce una canción.</translation>
         <translation>Siguiente</translation>
     </message>
 </context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Panel tabs</source>
+        <translation>Pestañas del panel</translation>
+    </message>
+    <message>
+        <source>Notch</source>
+        <translation>Notch</translation>
+    </message>
+    <message>
+        <source>Open on hover</source>
+        <translation>Abrir al pasar el cursor</translation>
+    </message>
+    <message>
+        <source>Instantly</source>
+        <translation>Al instante</translation>
+    </message>
+    <message>
+        <source>After 0.2 seconds</source>
+        <translation>Tras 0.2 segundos</translation>
+    </message>
+    <message>
+        <source>After 0.5 seconds</source>
+        <translation>Tras 0.5 segundos</translation>
+    </message>
+    <message>
+        <source>Trackpad haptic feedback on open</source>
+        <translation>Vibración del trackpad al abrir</translation>
+    </message>
+    <message>
+        <source>Indicators while the panel is closed</source>
+        <translation>Indicadores con el panel cerrado</translation>
+    </message>
+    <message>
+        <source>Audio playing</source>
+        <translation>Audio en reproducción</translation>
+    </message>
+    <message>
+        <source>Animate the audio wave (uses a bit more GPU)</source>
+        <translation>Animar la onda de audio (usa algo más de GPU)</translation>
+    </message>
+    <message>
+        <source>Charger connected</source>
+        <translation>Cargador conectado</translation>
+    </message>
+    <message>
+        <source>Volume changes</source>
+        <translation>Cambios de volumen</translation>
+    </message>
+    <message>
+        <source>Brightness changes</source>
+        <translation>Cambios de brillo</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Open Fenlo at login</source>
+        <translation>Abrir Fenlo al iniciar sesión</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindowController</name>
+    <message>
+        <source>Fenlo Settings</source>
+        <translation>Ajustes de Fenlo</translation>
+    </message>
+</context>
 </TS>

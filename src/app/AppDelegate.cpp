@@ -3,11 +3,17 @@
 #include "app/StatusItem.h"
 #include "media/MusicService.h"
 #include "notch/NotchController.h"
+#include "platform/LoginItem.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
 
-AppDelegate::AppDelegate(QSettings &store, QObject *parent) : QObject(parent), m_store(store) {}
+AppDelegate::AppDelegate(QSettings &store, std::unique_ptr<LoginItem> loginItem, QObject *parent)
+    : QObject(parent), m_store(store),
+      m_loginItem(loginItem ? std::move(loginItem) : createSystemLoginItem()),
+      m_settingsWindow(*m_loginItem)
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class LoginItem;
 class NotchController;
 class QSettings;
 class StatusItem;
@@ -16,10 +17,13 @@ class AppDelegate : public QObject
     Q_OBJECT
 
 public:
-    explicit AppDelegate(QSettings &store, QObject *parent = nullptr);
+    // `loginItem` is where "open at login" is registered; null for the system's own.
+    explicit AppDelegate(QSettings &store, std::unique_ptr<LoginItem> loginItem = nullptr,
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     NotchController *controller() const { return m_controller.get(); }
+    SettingsWindowController &settingsWindow() { return m_settingsWindow; }
 
     // Creates and starts the controller, then the tray item, in that order.
     void applicationDidFinishLaunching();
@@ -29,6 +33,7 @@ public:
 
 private:
     QSettings &m_store;
+    std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<NotchController> m_controller;
     std::unique_ptr<StatusItem> m_statusItem;
     SettingsWindowController m_settingsWindow;

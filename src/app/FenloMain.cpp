@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Translations.h"
+#include "platform/LoginItem.h"
 
 #include <QApplication>
 #include <QQuickWindow>
