@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -68,10 +69,29 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_uniq
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &StatusItem::quitRequested);
 
+    // Qt matches a context menu's shortcuts only when the menu hangs in an active window,
+    // which a tray menu never does: answer the key equivalents here while it is open.
+    m_menu->installEventFilter(this);
+
     m_tray = new QSystemTrayIcon(menuBarIcon(), this);
     m_tray->setToolTip(QStringLiteral("Fenlo"));
     m_tray->setContextMenu(m_menu.get());
     m_tray->show();
+}
+
+bool StatusItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_menu.get() || event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+    for (QAction *action : m_menu->actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            m_menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 StatusItem::~StatusItem()

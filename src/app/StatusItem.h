@@ -23,6 +23,9 @@ public:
 
     QMenu *menu() const { return m_menu.get(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void settingsRequested();
     void quitRequested();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -42,5 +44,21 @@ TEST(StatusItemTest, MenuHoldsSettingsSeparatorAndQuitWithKeyEquivalents)
     actions[0]->trigger();
     actions[2]->trigger();
     EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST(StatusItemTest, KeyEquivalentsWorkWhileTheMenuIsOpen)
+{
+    StatusItem item;
+    QSignalSpy settings(&item, &StatusItem::settingsRequested);
+    QSignalSpy quit(&item, &StatusItem::quitRequested);
+    QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, ",");
+    QCoreApplication::sendEvent(item.menu(), &comma);
+    EXPECT_EQ(settings.count(), 1);
+    QKeyEvent plainQ(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    QCoreApplication::sendEvent(item.menu(), &plainQ);
+    EXPECT_EQ(quit.count(), 0);
+    QKeyEvent controlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+    QCoreApplication::sendEvent(item.menu(), &controlQ);
     EXPECT_EQ(quit.count(), 1);
 }
