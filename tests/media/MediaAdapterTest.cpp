@@ -4,6 +4,7 @@
 #include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
+#include "support/Images.h"
 #include "support/Processes.h"
 #include "support/TestPlayer.h"
 #include "support/Wait.h"
@@ -80,17 +81,6 @@ protected:
     QJsonObject last;
 };
 
-QByteArray pngBytes(QColor color)
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 TEST_F(MediaAdapterTest, StreamFollowsPlayersAppearingChangingAndVanishing)
@@ -98,7 +88,7 @@ TEST_F(MediaAdapterTest, StreamFollowsPlayersAppearingChangingAndVanishing)
     startStream();
     ASSERT_TRUE(waitForRecord([](const QJsonObject &p) { return p.isEmpty(); }));
 
-    const QByteArray cover = pngBytes(Qt::red);
+    const QByteArray cover = pngBytes(64, 64, Qt::red);
     QFile coverFile(runtime.filePath("cover.png"));
     ASSERT_TRUE(coverFile.open(QIODevice::WriteOnly));
     coverFile.write(cover);

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
 #include "support/Fakes.h"
+#include "support/Images.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +38,6 @@ struct FakeScripting : PlayerScripting
         commands.append(player + ": " + command);
     }
 };
-
-QByteArray png(int w, int h, QColor color)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 StreamUpdate record(const char *title, bool playing, std::optional<double> elapsed = {},
                     std::optional<QByteArray> art = {})
@@ -112,7 +102,7 @@ TEST_F(MusicServiceTest, PositionStaysWithinTheTrack)
 TEST_F(MusicServiceTest, CoverCarriesOverForTheSameSongOnly)
 {
     QSignalSpy artworkChanges(&music, &MusicService::artworkChanged);
-    music.handle(record("A", true, 0, png(600, 600, QColor(255, 0, 0))));
+    music.handle(record("A", true, 0, pngBytes(600, 600, QColor(255, 0, 0))));
     ASSERT_FALSE(music.artwork().isNull());
     EXPECT_EQ(music.artwork().deviceIndependentSize(), QSizeF(240, 240));
     EXPECT_EQ(music.tint(), QColor(255, 0, 0));

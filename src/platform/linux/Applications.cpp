@@ -1,6 +1,7 @@
 #include "platform/Applications.h"
 
-#include <QFile>
+#include "platform/linux/DesktopEntry.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -28,31 +29,16 @@ public:
 private:
     static std::optional<QString> nameIn(const QString &path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return std::nullopt;
+        const QHash<QString, QString> entry = DesktopEntry::read(path);
         const QStringList languages = QLocale::system().uiLanguages();
         QString locale = languages.isEmpty() ? QString() : languages.first();
         locale.replace(QLatin1Char('-'), QLatin1Char('_'));
         const QString language = locale.section(QLatin1Char('_'), 0, 0);
-        const QStringList keys = {QStringLiteral("Name[%1]").arg(locale),
-                                  QStringLiteral("Name[%1]").arg(language),
-                                  QStringLiteral("Name")};
-        QHash<QString, QString> names;
-        bool inEntry = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inEntry = line == QLatin1String("[Desktop Entry]");
-                continue;
-            }
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (inEntry && equals > 0)
-                names.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-        }
-        for (const QString &key : keys) {
-            if (!names.value(key).isEmpty())
-                return names.value(key);
+        for (const QString &key : {QStringLiteral("Name[%1]").arg(locale),
+                                   QStringLiteral("Name[%1]").arg(language),
+                                   QStringLiteral("Name")}) {
+            if (!entry.value(key).isEmpty())
+                return entry.value(key);
         }
         return std::nullopt;
     }

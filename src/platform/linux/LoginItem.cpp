@@ -1,5 +1,7 @@
 #include "platform/LoginItem.h"
 
+#include "platform/linux/DesktopEntry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,31 +18,10 @@ class AutostartEntry : public LoginItem
 public:
     bool isRegistered() const override
     {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return false;
-        bool inEntry = false;
-        QString exec;
-        bool hidden = false;
-        bool disabled = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inEntry = line == QLatin1String("[Desktop Entry]");
-                continue;
-            }
-            if (!inEntry)
-                continue;
-            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-            const QString value = line.section(QLatin1Char('='), 1).trimmed();
-            if (key == QLatin1String("Exec"))
-                exec = value;
-            else if (key == QLatin1String("Hidden"))
-                hidden = value == QLatin1String("true");
-            else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
-                disabled = value == QLatin1String("false");
-        }
-        return !hidden && !disabled && exec == quotedProgram();
+        const QHash<QString, QString> entry = DesktopEntry::read(path());
+        return entry.value(QStringLiteral("Exec")) == quotedProgram() &&
+               entry.value(QStringLiteral("Hidden")) != QLatin1String("true") &&
+               entry.value(QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
     }
 
     void setRegistered(bool registered) override
