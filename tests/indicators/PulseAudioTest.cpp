@@ -46,6 +46,30 @@ TEST(PulseAudioTest, VolumeAndMuteChangesReachTheHUD)
     EXPECT_TRUE(waitUntil([&] { return !hud.kind(); }, 3000));
 }
 
+TEST(PulseAudioTest, ComesBackAfterTheServerRestarts)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning());
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
+    qputenv("PULSE_SERVER", pulse.address().toLocal8Bit());
+    const auto audio = createSystemAudioOutput();
+    FakeBrightness brightness;
+    const auto timers = createSystemTimers();
+    HUDService hud(*audio, brightness, *timers);
+    hud.start();
+
+    ASSERT_TRUE(pulse.restart());
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
+    // The first reading after the restart only sets the reference again...
+    ASSERT_TRUE(waitUntil([&] { return audio->read().has_value(); }, 8000));
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(hud.kind());
+    // ...and changes are heard again.
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "70%"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return hud.kind() == HUDKind::volume; }, 3000));
+    EXPECT_NEAR(hud.value(), 0.70, 0.01);
+}
+
 TEST(PulseAudioTest, NoServerMeansNoReadingsAndPolling)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/native");

@@ -70,6 +70,18 @@ VirtualDisplay::~VirtualDisplay()
 
 PulseServer::PulseServer()
 {
+    m_running = start();
+}
+
+bool PulseServer::restart()
+{
+    stop(m_daemon);
+    m_running = start();
+    return m_running;
+}
+
+bool PulseServer::start()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_dir.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
@@ -83,15 +95,14 @@ PulseServer::PulseServer()
                     QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
                         m_dir.filePath(QStringLiteral("native"))});
     if (!m_daemon.waitForStarted(5000))
-        return;
+        return false;
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
-        if (pactl({QStringLiteral("info")}) == 0) {
-            m_running = true;
-            return;
-        }
+        if (pactl({QStringLiteral("info")}) == 0)
+            return true;
         m_daemon.waitForFinished(100);
     }
+    return false;
 }
 
 PulseServer::~PulseServer()

@@ -47,8 +47,12 @@ public:
     QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
     // Runs pactl against this server; returns its exit code.
     int pactl(const QStringList &arguments) const;
+    // Stops the server and starts a fresh one at the same address.
+    bool restart();
 
 private:
+    bool start();
+
     QTemporaryDir m_dir;
     QProcess m_daemon;
     bool m_running = false;

@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -20,44 +22,16 @@ public:
     PulseAudioOutput()
     {
         m_loop = pa_threaded_mainloop_new();
-        if (!m_loop)
+        if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0)
             return;
-        pa_proplist *properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Fenlo");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "fenlo");
-        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Fenlo",
-                                                 properties);
-        pa_proplist_free(properties);
-        if (!m_context)
-            return;
-        pa_context_set_state_callback(m_context, &PulseAudioOutput::onState, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return;
-        if (pa_threaded_mainloop_start(m_loop) < 0)
-            return;
-        // A server that does not answer soon is treated as absent.
-        QDeadlineTimer deadline(3000);
-        pa_threaded_mainloop_lock(m_loop);
-        while (!deadline.hasExpired()) {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
-                break;
-            pa_threaded_mainloop_unlock(m_loop);
-            QThread::msleep(5);
-            pa_threaded_mainloop_lock(m_loop);
-        }
-        m_ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        pa_threaded_mainloop_unlock(m_loop);
+        connectContext();
     }
 
     ~PulseAudioOutput() override
     {
         if (m_loop)
             pa_threaded_mainloop_stop(m_loop);
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
+        dropContext();
         if (m_loop)
             pa_threaded_mainloop_free(m_loop);
     }
@@ -97,9 +71,85 @@ private:
         bool muted = false;
     };
 
-    static void onState(pa_context *, void *self)
+    // Connects a new context and waits until the server answers; a server that does not
+    // answer soon is treated as absent.
+    void connectContext()
     {
-        pa_threaded_mainloop_signal(static_cast<PulseAudioOutput *>(self)->m_loop, 0);
+        pa_threaded_mainloop_lock(m_loop);
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Fenlo");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "fenlo");
+        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Fenlo",
+                                                 properties);
+        pa_proplist_free(properties);
+        if (m_context) {
+            pa_context_set_state_callback(m_context, &PulseAudioOutput::onState, this);
+            if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+                QDeadlineTimer deadline(3000);
+                while (!deadline.hasExpired()) {
+                    const pa_context_state_t state = pa_context_get_state(m_context);
+                    if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
+                        break;
+                    pa_threaded_mainloop_unlock(m_loop);
+                    QThread::msleep(5);
+                    pa_threaded_mainloop_lock(m_loop);
+                }
+            }
+        }
+        m_ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    void dropContext()
+    {
+        if (!m_context)
+            return;
+        if (m_loop)
+            pa_threaded_mainloop_lock(m_loop);
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+        m_ready = false;
+        if (m_loop)
+            pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    // On libpulse's thread. A connection that was up and went down (the sound server was
+    // restarted, as PipeWire is after updates) is made again from the main thread.
+    static void onState(pa_context *context, void *data)
+    {
+        auto *self = static_cast<PulseAudioOutput *>(data);
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+        if (self->m_ready && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            QMetaObject::invokeMethod(self, &PulseAudioOutput::scheduleReconnect,
+                                      Qt::QueuedConnection);
+    }
+
+    void scheduleReconnect()
+    {
+        if (m_reconnecting)
+            return;
+        m_reconnecting = true;
+        m_ready = false;
+        QTimer::singleShot(m_retryMs, this, [this] {
+            m_reconnecting = false;
+            dropContext();
+            connectContext();
+            if (!m_ready) {
+                m_retryMs = std::min(m_retryMs * 2, 30000);
+                scheduleReconnect();
+                return;
+            }
+            m_retryMs = 1000;
+            const bool listened = m_subscribed;
+            m_subscribed = false;
+            if (listened)
+                subscribe();
+            // The devices may have new numbers now: let the listener look again.
+            emit defaultDeviceChanged();
+        });
     }
 
     // Runs one request and waits for its answer. The callbacks fill `answer` and signal.
@@ -209,8 +259,10 @@ private:
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
-    bool m_ready = false;
+    std::atomic<bool> m_ready = false;
     bool m_subscribed = false;
+    bool m_reconnecting = false;
+    int m_retryMs = 1000;
     // Touched on the main thread only.
     QSet<quint32> m_watched;
 };
