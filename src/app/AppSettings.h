@@ -20,16 +20,16 @@ class AppSettings : public QObject
     Q_PROPERTY(QStringList visibleTabIds READ visibleTabIds NOTIFY hiddenTabsChanged)
     Q_PROPERTY(double openDelay READ openDelay WRITE setOpenDelay NOTIFY openDelayChanged)
     Q_PROPERTY(bool haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
-    Q_PROPERTY(bool showMediaIndicator READ showMediaIndicator WRITE setShowMediaIndicator
-                   NOTIFY showMediaIndicatorChanged)
-    Q_PROPERTY(bool showChargeNotice READ showChargeNotice WRITE setShowChargeNotice
-                   NOTIFY showChargeNoticeChanged)
-    Q_PROPERTY(bool showVolumeHUD READ showVolumeHUD WRITE setShowVolumeHUD
-                   NOTIFY showVolumeHUDChanged)
-    Q_PROPERTY(bool showBrightnessHUD READ showBrightnessHUD WRITE setShowBrightnessHUD
-                   NOTIFY showBrightnessHUDChanged)
-    Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator
-                   NOTIFY animateIndicatorChanged)
+    Q_PROPERTY(bool showMediaIndicator READ showMediaIndicator WRITE setShowMediaIndicator NOTIFY
+                   showMediaIndicatorChanged)
+    Q_PROPERTY(bool showChargeNotice READ showChargeNotice WRITE setShowChargeNotice NOTIFY
+                   showChargeNoticeChanged)
+    Q_PROPERTY(
+        bool showVolumeHUD READ showVolumeHUD WRITE setShowVolumeHUD NOTIFY showVolumeHUDChanged)
+    Q_PROPERTY(bool showBrightnessHUD READ showBrightnessHUD WRITE setShowBrightnessHUD NOTIFY
+                   showBrightnessHUDChanged)
+    Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator NOTIFY
+                   animateIndicatorChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";

@@ -6,8 +6,8 @@ namespace Lang {
 
 bool isSpanishFor(const QStringList &preferredLanguages)
 {
-    const QString first = preferredLanguages.isEmpty() ? QStringLiteral("en")
-                                                       : preferredLanguages.first();
+    const QString first =
+        preferredLanguages.isEmpty() ? QStringLiteral("en") : preferredLanguages.first();
     return first.toLower().startsWith(QLatin1String("es"));
 }
 

@@ -77,7 +77,8 @@ SettingsView::SettingsView(AppSettings &settings, LoginItem &loginItem, QWidget 
 
     auto *tabs = new QVBoxLayout(section(tr("Panel tabs"), page));
     for (FenloTab tab : FenloTabs::allCases()) {
-        QCheckBox *box = toggle(FenloTabs::title(tab), SettingsBindings::tabEnabled(settings, tab), this);
+        QCheckBox *box =
+            toggle(FenloTabs::title(tab), SettingsBindings::tabEnabled(settings, tab), this);
         connect(box, &QCheckBox::toggled, this,
                 [this, tab](bool on) { SettingsBindings::setTabEnabled(m_settings, tab, on); });
         tabs->addWidget(box);
@@ -108,7 +109,8 @@ SettingsView::SettingsView(AppSettings &settings, LoginItem &loginItem, QWidget 
          &AppSettings::setAnimateIndicator},
         {tr("Charger connected"), settings.showChargeNotice(), &AppSettings::setShowChargeNotice},
         {tr("Volume changes"), settings.showVolumeHUD(), &AppSettings::setShowVolumeHUD},
-        {tr("Brightness changes"), settings.showBrightnessHUD(), &AppSettings::setShowBrightnessHUD},
+        {tr("Brightness changes"), settings.showBrightnessHUD(),
+         &AppSettings::setShowBrightnessHUD},
     };
     for (const auto &entry : switches) {
         QCheckBox *box = toggle(entry.title, entry.on, this);

@@ -35,9 +35,9 @@ QIcon menuBarIcon(const QString &resource)
     QIcon icon;
     const QImage picture(resource);
     if (!picture.isNull()) {
-        icon.addPixmap(tinted(picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation),
-                              kIconInk));
+        icon.addPixmap(tinted(
+            picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+            kIconInk));
         // A sharper copy for high-density panels, when the picture ships one.
         QString large = resource;
         large.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
@@ -48,9 +48,8 @@ QIcon menuBarIcon(const QString &resource)
         return icon;
     }
     for (int scale : {1, 2}) {
-        const QImage symbol =
-            Symbols::render(QStringLiteral("rectangle.topthird.inset.filled"), kIconSize * scale,
-                            kIconInk);
+        const QImage symbol = Symbols::render(QStringLiteral("rectangle.topthird.inset.filled"),
+                                              kIconSize * scale, kIconInk);
         if (!symbol.isNull())
             icon.addPixmap(QPixmap::fromImage(symbol));
     }

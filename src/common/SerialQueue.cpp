@@ -1,7 +1,6 @@
 #include "common/SerialQueue.h"
 
-SerialQueue::SerialQueue(std::string label)
-    : m_label(std::move(label)), m_thread([this] { run(); })
+SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)), m_thread([this] { run(); })
 {
 }
 

@@ -34,7 +34,8 @@ BatteryService::Reading BatteryService::readingFrom(const QList<QVariantMap> &de
         const qint64 current = integerAt(description, "Current Capacity").value_or(0);
         const qint64 max = integerAt(description, "Max Capacity").value_or(100);
         // std::round takes halves away from zero (99.5 gives 100).
-        reading.level = max > 0 ? qint64(std::round(double(current) / double(max) * 100.0)) : current;
+        reading.level =
+            max > 0 ? qint64(std::round(double(current) / double(max) * 100.0)) : current;
         const QVariant charging = description.value(QStringLiteral("Is Charging"));
         reading.charging = charging.metaType().id() == QMetaType::Bool && charging.toBool();
         const QVariant state = description.value(QStringLiteral("Power Source State"));

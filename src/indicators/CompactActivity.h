@@ -3,9 +3,20 @@
 #include <QMetaType>
 
 // The two kinds of change the volume and brightness indicator shows.
-enum class HUDKind { volume, brightness };
+enum class HUDKind
+{
+    volume,
+    brightness
+};
 
 // What the collapsed panel shows beside the notch.
-enum class CompactActivity { none, charging, media, volume, brightness };
+enum class CompactActivity
+{
+    none,
+    charging,
+    media,
+    volume,
+    brightness
+};
 
 Q_DECLARE_METATYPE(CompactActivity)

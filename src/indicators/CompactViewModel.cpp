@@ -52,8 +52,8 @@ SlotContents contentsFor(const Inputs &in)
 } // namespace CompactViewRules
 
 CompactViewModel::CompactViewModel(NotchRootModel &root, MusicService &music,
-                                   BatteryService &battery, HUDService &hud,
-                                   AppSettings &settings, ReducedMotion &motion, QObject *parent)
+                                   BatteryService &battery, HUDService &hud, AppSettings &settings,
+                                   ReducedMotion &motion, QObject *parent)
     : QObject(parent), m_root(root), m_music(music), m_battery(battery), m_hud(hud),
       m_settings(settings), m_motion(motion)
 {
@@ -69,7 +69,7 @@ CompactViewModel::CompactViewModel(NotchRootModel &root, MusicService &music,
 CompactViewRules::SlotContents CompactViewModel::contents() const
 {
     return CompactViewRules::contentsFor({m_root.activity(), !m_music.artwork().isNull(),
-                                       m_battery.level(), m_hud.value(), m_hud.muted()});
+                                          m_battery.level(), m_hud.value(), m_hud.muted()});
 }
 
 QImage CompactViewModel::artwork() const

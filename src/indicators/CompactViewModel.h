@@ -22,10 +22,10 @@ QString percentLabel(double value);
 // What one activity puts in the two slots beside the notch.
 struct SlotContents
 {
-    QString leftSymbol;     // empty: the cover thumbnail instead
+    QString leftSymbol; // empty: the cover thumbnail instead
     double leftSize = 12;
     bool leftIsArtwork = false;
-    QString rightText;      // a percentage, or empty for a symbol
+    QString rightText; // a percentage, or empty for a symbol
     QString rightSymbol;
     double rightSize = 12;
     bool green = false;

@@ -1,6 +1,5 @@
 #include "media/AdapterStream.h"
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -74,8 +73,8 @@ void AdapterStream::readLoop(int fd)
         for (const QByteArray &line : buffer.append(QByteArray(chunk, count))) {
             const StreamParseResult result = parseStreamLine(line);
             QMetaObject::invokeMethod(
-                m_context,
-                [receiver = m_receiver, result] { receiver(result); }, Qt::QueuedConnection);
+                m_context, [receiver = m_receiver, result] { receiver(result); },
+                Qt::QueuedConnection);
         }
     }
     ::close(fd);

@@ -53,9 +53,8 @@ void MusicService::start()
         return;
     auto stream = std::make_unique<AdapterStream>(
         this, [this](const StreamParseResult &result) { handle(result); });
-    if (!stream->launch(m_adapterProgram,
-                        {QStringLiteral("stream"), QStringLiteral("--no-diff"),
-                         QStringLiteral("--debounce=200")})) {
+    if (!stream->launch(m_adapterProgram, {QStringLiteral("stream"), QStringLiteral("--no-diff"),
+                                           QStringLiteral("--debounce=200")})) {
         m_adapter.reset();
         return;
     }
@@ -125,8 +124,8 @@ void MusicService::handle(const StreamParseResult &result)
     track.duration = update.duration;
     track.playerName = displayName(update.bundleID);
 
-    const bool keepAnchor = sameSong && update.elapsed == m_reportedElapsed &&
-                            m_track->isPlaying == update.playing;
+    const bool keepAnchor =
+        sameSong && update.elapsed == m_reportedElapsed && m_track->isPlaying == update.playing;
     if (!keepAnchor) {
         m_reportedElapsed = update.elapsed;
         m_elapsedAnchor = update.elapsed;
@@ -204,8 +203,7 @@ std::optional<TrackInfo> MusicService::query(const PlayerScripting &scripting, b
     return remembered;
 }
 
-std::optional<TrackInfo> MusicService::trackFromAnswer(const QString &answer,
-                                                       const QString &player)
+std::optional<TrackInfo> MusicService::trackFromAnswer(const QString &answer, const QString &player)
 {
     const QStringList parts = answer.split(QStringLiteral("|||"));
     if (parts.size() < 3)
@@ -220,8 +218,8 @@ std::optional<TrackInfo> MusicService::trackFromAnswer(const QString &answer,
             track.artworkURL = url;
     }
     track.player = player;
-    track.playerName = player == music ? QCoreApplication::translate("MusicService", "Music")
-                                       : player;
+    track.playerName =
+        player == music ? QCoreApplication::translate("MusicService", "Music") : player;
     return track;
 }
 

@@ -66,8 +66,10 @@ bool MusicViewModel::hasTrack() const
 QString MusicViewModel::emptyText() const
 {
     return m_music.usesSystemMedia()
-               ? viewText(QT_TRANSLATE_NOOP("MusicView", "Nothing is playing.\nPlay music or a video in any app."))
-               : viewText(QT_TRANSLATE_NOOP("MusicView", "Nothing is playing.\nOpen Spotify or Music and play a song."));
+               ? viewText(QT_TRANSLATE_NOOP(
+                     "MusicView", "Nothing is playing.\nPlay music or a video in any app."))
+               : viewText(QT_TRANSLATE_NOOP(
+                     "MusicView", "Nothing is playing.\nOpen Spotify or Music and play a song."));
 }
 
 QString MusicViewModel::title() const
@@ -125,12 +127,14 @@ double MusicViewModel::fraction() const
 QString MusicViewModel::playPauseSymbol() const
 {
     return hasTrack() && m_music.track()->isPlaying ? QStringLiteral("pause.fill")
-                                                     : QStringLiteral("play.fill");
+                                                    : QStringLiteral("play.fill");
 }
 
 QString MusicViewModel::playPauseHelp() const
 {
-    return hasTrack() && m_music.track()->isPlaying ? viewText(QT_TRANSLATE_NOOP("MusicView", "Pause")) : viewText(QT_TRANSLATE_NOOP("MusicView", "Play"));
+    return hasTrack() && m_music.track()->isPlaying
+               ? viewText(QT_TRANSLATE_NOOP("MusicView", "Pause"))
+               : viewText(QT_TRANSLATE_NOOP("MusicView", "Play"));
 }
 
 QString MusicViewModel::previousHelp() const

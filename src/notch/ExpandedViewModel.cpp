@@ -21,8 +21,8 @@ QString statusDate(const QDate &date, const QLocale &locale)
     default: {
         // Elsewhere follow the locale's own short date: month first, or day first.
         const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-        const bool monthFirst = shortFormat.indexOf(QLatin1Char('M')) <
-                                shortFormat.indexOf(QLatin1Char('d'));
+        const bool monthFirst =
+            shortFormat.indexOf(QLatin1Char('M')) < shortFormat.indexOf(QLatin1Char('d'));
         pattern = monthFirst ? QStringLiteral("ddd, MMM d") : QStringLiteral("ddd d MMM");
     }
     }
@@ -39,9 +39,8 @@ TabLook tabLook(bool isActive)
 
 } // namespace ExpandedViewRules
 
-ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings,
-                                     MusicService *music, BatteryService *battery,
-                                     QObject *parent)
+ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music,
+                                     BatteryService *battery, QObject *parent)
     : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery)
 {
     if (battery) {

@@ -7,7 +7,15 @@
 #include <optional>
 
 // The six tabs of the open panel, in their fixed order (tab bar and settings list).
-enum class FenloTab { music, files, calendar, notes, clipboard, monitor };
+enum class FenloTab
+{
+    music,
+    files,
+    calendar,
+    notes,
+    clipboard,
+    monitor
+};
 
 namespace FenloTabs {
 
@@ -15,7 +23,10 @@ const QList<FenloTab> &allCases();
 
 // The stored raw value, also the tab's identity in lists ("music", "files", ...).
 QString rawValue(FenloTab tab);
-inline QString id(FenloTab tab) { return rawValue(tab); }
+inline QString id(FenloTab tab)
+{
+    return rawValue(tab);
+}
 
 // Exact, case-sensitive match of a raw value; anything else is no tab.
 std::optional<FenloTab> fromRawValue(const QString &raw);

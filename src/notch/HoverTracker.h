@@ -4,7 +4,13 @@
 #include <QRectF>
 
 // What one heartbeat decides about opening and closing the panel.
-enum class HoverAction { none, expand, expandOnFiles, collapse };
+enum class HoverAction
+{
+    none,
+    expand,
+    expandOnFiles,
+    collapse
+};
 
 // The counters behind opening after a rest on the notch and closing after the pointer left.
 struct HoverTracker

@@ -17,8 +17,8 @@ class NotchBodyItem : public QQuickPaintedItem
     Q_OBJECT
     QML_NAMED_ELEMENT(NotchBody)
     Q_PROPERTY(QSizeF targetSize READ targetSize WRITE setTargetSize NOTIFY targetSizeChanged)
-    Q_PROPERTY(double targetRadius READ targetRadius WRITE setTargetRadius NOTIFY
-                   targetRadiusChanged)
+    Q_PROPERTY(
+        double targetRadius READ targetRadius WRITE setTargetRadius NOTIFY targetRadiusChanged)
     Q_PROPERTY(double outlineOpacity READ outlineOpacity WRITE setOutlineOpacity NOTIFY
                    outlineOpacityChanged)
     Q_PROPERTY(double radius READ radius NOTIFY shapeChanged)

@@ -11,12 +11,11 @@
 #include "notch/NotchState.h"
 
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
-    : QObject(parent), m_platform(std::move(platform)),
-      m_state(std::make_unique<NotchState>()),
-      m_music(std::make_unique<MusicService>(
-          MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
-                              *m_platform.clock},
-          m_platform.mediaAdapter)),
+    : QObject(parent), m_platform(std::move(platform)), m_state(std::make_unique<NotchState>()),
+      m_music(std::make_unique<MusicService>(MusicService::Ports{*m_platform.playerScripting,
+                                                                 *m_platform.applications,
+                                                                 *m_platform.clock},
+                                             m_platform.mediaAdapter)),
       // the tray, calendar and countdown come here, in that order
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
       m_settings(std::make_unique<AppSettings>(store)),
@@ -35,9 +34,9 @@ void NotchController::start()
     m_panel = m_platform.createPanel();
     if (QQuickWindow *window = m_panel->quickWindow()) {
         m_rootHost = std::make_unique<NotchRootHost>(
-            *window, SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
-                                   m_hud.get(), m_platform.clock.get(),
-                                   m_platform.reducedMotion.get()});
+            *window,
+            SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
+                          m_hud.get(), m_platform.clock.get(), m_platform.reducedMotion.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -63,8 +62,8 @@ void NotchController::layout()
 {
     if (!m_panel)
         return;
-    const auto placement = NotchGeometry::place(m_platform.screens->screens(),
-                                                m_platform.screens->mainScreenIndex());
+    const auto placement =
+        NotchGeometry::place(m_platform.screens->screens(), m_platform.screens->mainScreenIndex());
     if (!placement)
         return;
     m_state->setNotchSize(placement->notchSize);

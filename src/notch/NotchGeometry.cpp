@@ -46,8 +46,8 @@ std::optional<NotchPlacement> place(const QList<ScreenInfo> &screens, int mainSc
     placement.screenIndex = index;
     placement.notchSize = notch;
     const double panelHeight = notch.height() + NotchState::bodyHeight;
-    placement.panelFrame = QRectF(midX - NotchState::fullWidth / 2, frame.top(),
-                                  NotchState::fullWidth, panelHeight);
+    placement.panelFrame =
+        QRectF(midX - NotchState::fullWidth / 2, frame.top(), NotchState::fullWidth, panelHeight);
     placement.collapsedRect =
         QRectF(midX - notch.width() / 2, frame.top(), notch.width(), notch.height());
     return placement;

@@ -20,9 +20,9 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
       m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings,
                                                           objects.music, objects.battery)),
       m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock)),
-      m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music,
-                                                        *objects.battery, *objects.hud,
-                                                        *objects.settings, *objects.reducedMotion))
+      m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music, *objects.battery,
+                                                        *objects.hud, *objects.settings,
+                                                        *objects.reducedMotion))
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(),
@@ -47,7 +47,8 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
     }
     m_root->setParentItem(window.contentItem());
     m_root->setSize(window.size());
-    QObject::connect(&window, &QWindow::widthChanged, m_root, [this](int w) { m_root->setWidth(w); });
+    QObject::connect(&window, &QWindow::widthChanged, m_root,
+                     [this](int w) { m_root->setWidth(w); });
     QObject::connect(&window, &QWindow::heightChanged, m_root,
                      [this](int h) { m_root->setHeight(h); });
 }

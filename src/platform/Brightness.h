@@ -15,4 +15,5 @@ public:
 };
 
 // `sysfsRoot` is where the kernel's device tree is mounted ("/sys"; tests give a folder).
-std::unique_ptr<Brightness> createSystemBrightness(const QString &sysfsRoot = QStringLiteral("/sys"));
+std::unique_ptr<Brightness>
+createSystemBrightness(const QString &sysfsRoot = QStringLiteral("/sys"));

@@ -24,4 +24,5 @@ signals:
     void changed();
 };
 
-std::unique_ptr<PowerSources> createSystemPowerSources(const QString &sysfsRoot = QStringLiteral("/sys"));
+std::unique_ptr<PowerSources>
+createSystemPowerSources(const QString &sysfsRoot = QStringLiteral("/sys"));

@@ -36,8 +36,8 @@ public:
 
     void after(double seconds, QObject *context, std::function<void()> fire) override
     {
-        QTimer::singleShot(std::chrono::milliseconds(std::lround(seconds * 1000)),
-                           Qt::PreciseTimer, context, std::move(fire));
+        QTimer::singleShot(std::chrono::milliseconds(std::lround(seconds * 1000)), Qt::PreciseTimer,
+                           context, std::move(fire));
     }
 };
 

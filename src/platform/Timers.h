@@ -17,9 +17,8 @@ class TimerSource
 {
 public:
     virtual ~TimerSource() = default;
-    virtual std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
-                                                           double toleranceSeconds,
-                                                           std::function<void()> fire) = 0;
+    virtual std::unique_ptr<RepeatingTimer>
+    startRepeating(double intervalSeconds, double toleranceSeconds, std::function<void()> fire) = 0;
     // Runs `fire` once, `seconds` from now, on the main thread, unless `context` is gone by then.
     virtual void after(double seconds, QObject *context, std::function<void()> fire) = 0;
 };

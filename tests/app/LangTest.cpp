@@ -9,16 +9,12 @@ TEST(LangTest, OnlyTheFirstPreferredLanguageDecides)
         QStringList preferred;
         bool spanish;
     } cases[] = {
-        {{}, false},
-        {{"es-419"}, true},
-        {{"en-GB", "es"}, false},
-        {{"ES-mx"}, true},
-        {{"ca-ES"}, false},
-        {{"es"}, true},
-        {{"en-US"}, false},
+        {{}, false},        {{"es-419"}, true}, {{"en-GB", "es"}, false}, {{"ES-mx"}, true},
+        {{"ca-ES"}, false}, {{"es"}, true},     {{"en-US"}, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Lang::isSpanishFor(c.preferred), c.spanish) << c.preferred.join(',').toStdString();
+        EXPECT_EQ(Lang::isSpanishFor(c.preferred), c.spanish)
+            << c.preferred.join(',').toStdString();
 }
 
 TEST(LangTest, SystemAnswerIsFixedForTheProcess)

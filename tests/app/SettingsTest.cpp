@@ -20,10 +20,7 @@ namespace {
 class SettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    }
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); }
     QString autostartFile() const { return config.filePath("autostart/fenlo.desktop"); }
 
     QTemporaryDir config;
@@ -33,7 +30,8 @@ protected:
 
 QStringList storedHiddenTabs(const QString &path)
 {
-    QStringList list = QSettings(path, QSettings::IniFormat).value("fenlo.hiddenTabs").toStringList();
+    QStringList list =
+        QSettings(path, QSettings::IniFormat).value("fenlo.hiddenTabs").toStringList();
     list.sort();
     return list;
 }
@@ -70,7 +68,10 @@ TEST_F(SettingsTest, DelayChoices)
     EXPECT_EQ(choice->currentIndex(), 0);
     choice->setCurrentIndex(2);
     emit choice->activated(2);
-    EXPECT_EQ(QSettings(config.filePath("fenlo.ini"), QSettings::IniFormat).value("fenlo.openDelay").toDouble(), 0.5);
+    EXPECT_EQ(QSettings(config.filePath("fenlo.ini"), QSettings::IniFormat)
+                  .value("fenlo.openDelay")
+                  .toDouble(),
+              0.5);
 }
 
 TEST_F(SettingsTest, FormTogglesSaveAtOnce)

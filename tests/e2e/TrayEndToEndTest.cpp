@@ -131,8 +131,7 @@ TEST_P(TrayEndToEndTest, MenuSpeaksTheLanguageAndQuitEndsTheProcess)
 
     QDBusMessage click = QDBusMessage::createMethodCall(watcher.itemService, menuPath,
                                                         "com.canonical.dbusmenu", "Event");
-    click << visible[2].id << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
-          << uint(0);
+    click << visible[2].id << QString("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
     connection.call(click, QDBus::NoBlock);
 
     ASSERT_TRUE(waitUntil([&] { return fenlo.state() == QProcess::NotRunning; }, 10000))

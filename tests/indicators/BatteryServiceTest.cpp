@@ -105,7 +105,8 @@ TEST_F(BatteryServiceTest, DesktopWithoutBatteryAndMissingSnapshot)
     service.start();
     EXPECT_FALSE(service.level());
     EXPECT_FALSE(service.pluggedIn());
-    power.list = QList<QVariantMap>{{{"Type", "InternalBattery"}, {"Power Source State", "AC Power"}}};
+    power.list =
+        QList<QVariantMap>{{{"Type", "InternalBattery"}, {"Power Source State", "AC Power"}}};
     service.refresh();
     EXPECT_EQ(service.level(), 0);
     power.list.reset();

@@ -18,8 +18,8 @@ TEST(CompactViewRulesTest, PercentLabel)
     {
         double value;
         const char *text;
-    } cases[] = {{0.125, "13%"}, {1.3, "100%"}, {0, "0%"}, {-0.2, "0%"}, {0.004, "0%"},
-                 {0.005, "1%"},  {1.0, "100%"}, {0.6, "60%"}};
+    } cases[] = {{0.125, "13%"}, {1.3, "100%"}, {0, "0%"},     {-0.2, "0%"},
+                 {0.004, "0%"},  {0.005, "1%"}, {1.0, "100%"}, {0.6, "60%"}};
     for (const auto &c : cases)
         EXPECT_EQ(CompactViewRules::percentLabel(c.value), c.text) << c.value;
 }

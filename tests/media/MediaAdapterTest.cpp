@@ -192,8 +192,8 @@ TEST_F(MediaAdapterTest, MusicServiceFollowsTheRealAdapterAndFallsBackWhenItDies
     ASSERT_TRUE(waitUntil([&] { return !music.track()->isPlaying; }));
     EXPECT_EQ(player.calls, QStringList{"PlayPause"});
 
-    QProcess::execute("pkill", {"-KILL", "-P", QString::number(getpid()), "-f",
-                                "fenlo-media-adapter stream"});
+    QProcess::execute(
+        "pkill", {"-KILL", "-P", QString::number(getpid()), "-f", "fenlo-media-adapter stream"});
     EXPECT_TRUE(waitUntil([&] { return !music.usesSystemMedia(); }, 3000));
     // No second stream: commands now go nowhere, and the track stays until a poll replaces it.
     music.send("2", "playpause");

@@ -1,5 +1,5 @@
-#include "media/ArtworkTint.h"
 #include "media/MusicService.h"
+#include "media/ArtworkTint.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
@@ -152,7 +152,13 @@ TEST_F(MusicServiceTest, ScriptingAnswersBecomeTracks)
         std::optional<TrackInfo> track;
     } cases[] = {
         {"Song|||Band|||playing|||https://i.example/cover.jpg", "Spotify",
-         TrackInfo{"Song", "Band", true, QUrl("https://i.example/cover.jpg"), {}, {}, "Spotify",
+         TrackInfo{"Song",
+                   "Band",
+                   true,
+                   QUrl("https://i.example/cover.jpg"),
+                   {},
+                   {},
+                   "Spotify",
                    "Spotify"}},
         {"Song|||Band|||kPSP", "Spotify",
          TrackInfo{"Song", "Band", false, {}, {}, {}, "Spotify", "Spotify"}},
@@ -218,7 +224,8 @@ TEST(ArtworkTintTest, DisplayCopySizes)
         QImage source(c.source, QImage::Format_RGB32);
         source.fill(Qt::blue);
         const QImage copy = ArtworkTint::downscaled(source, 240);
-        EXPECT_EQ(copy.deviceIndependentSize(), c.points) << c.source.width() << "x" << c.source.height();
+        EXPECT_EQ(copy.deviceIndependentSize(), c.points)
+            << c.source.width() << "x" << c.source.height();
         if (c.points != QSizeF(c.source))
             EXPECT_EQ(copy.size(), (c.points * 2).toSize());
     }

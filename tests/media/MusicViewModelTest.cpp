@@ -1,5 +1,5 @@
-#include "media/MusicService.h"
 #include "media/MusicViewModel.h"
+#include "media/MusicService.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,9 @@ TEST(MusicViewModelTest, TextsFollowTheTrackAndTheMode)
     QTranslator spanish;
     ASSERT_TRUE(spanish.load(":/i18n/fenlo_es.qm"));
     QCoreApplication::installTranslator(&spanish);
-    EXPECT_EQ(model.emptyText(),
-              QString::fromUtf8("No hay nada sonando.\nAbre Spotify o Música y reproduce una canción."));
+    EXPECT_EQ(
+        model.emptyText(),
+        QString::fromUtf8("No hay nada sonando.\nAbre Spotify o Música y reproduce una canción."));
     EXPECT_EQ(model.playPauseHelp(), "Reproducir");
     QCoreApplication::removeTranslator(&spanish);
 

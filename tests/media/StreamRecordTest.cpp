@@ -60,9 +60,7 @@ TEST(StreamRecordTest, ParsesEachKindOfLine)
         {R"({"payload":{"title":"T","artworkData":"a=GVsbG8"}})", badArtwork},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(parseStreamLine(QByteArray(c.line).replace('\n', ' ')),
-                  c.result)
-            << c.line;
+        EXPECT_EQ(parseStreamLine(QByteArray(c.line).replace('\n', ' ')), c.result) << c.line;
 }
 
 TEST(StreamRecordTest, LineBufferCutsLinesAcrossReads)
@@ -97,6 +95,7 @@ TEST(StreamRecordTest, Base64RoundTripsEveryTailLengthAndRejectsBadPadding)
         EXPECT_EQ(decodeLenientBase64(bytes.toBase64().insert(0, " \r\n")), bytes) << length;
     }
     for (const char *bad : {"a", "aGVsbG8", "aGVsbG8==", "aG=sbG8=", "aGVsbG8=aGVs", "====",
-                            "aGVsbA=="  "x"})
+                            "aGVsbA=="
+                            "x"})
         EXPECT_FALSE(decodeLenientBase64(bad)) << bad;
 }

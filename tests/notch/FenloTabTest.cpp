@@ -14,12 +14,9 @@ TEST(FenloTabTest, RawValuesAreExactAndCaseSensitive)
         const char *raw;
         std::optional<FenloTab> tab;
     } cases[] = {
-        {"music", FenloTab::music},
-        {"clipboard", FenloTab::clipboard},
-        {"monitor", FenloTab::monitor},
-        {"Music", std::nullopt},
-        {"music ", std::nullopt},
-        {"", std::nullopt},
+        {"music", FenloTab::music},     {"clipboard", FenloTab::clipboard},
+        {"monitor", FenloTab::monitor}, {"Music", std::nullopt},
+        {"music ", std::nullopt},       {"", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FenloTabs::fromRawValue(c.raw), c.tab) << c.raw;
@@ -39,9 +36,10 @@ TEST(FenloTabTest, CasesKeepTheirOrderAndRoundTrip)
 
 TEST(FenloTabTest, TitlesInBothLanguages)
 {
-    const QStringList english{"Music", "Files", "Calendar", "Notes and timer", "Clipboard",
-                              "Resource monitor"};
-    const QStringList spanish{"Música", "Archivos", "Calendario", "Notas y temporizador",
+    const QStringList english{"Music",           "Files",     "Calendar",
+                              "Notes and timer", "Clipboard", "Resource monitor"};
+    const QStringList spanish{"Música",       "Archivos",
+                              "Calendario",   "Notas y temporizador",
                               "Portapapeles", "Monitor de recursos"};
     auto titles = [] {
         QStringList list;

@@ -32,7 +32,8 @@ TEST(NotchGeometryTest, ScreenWithoutNotchUsesTheReservedTopStripAtLeast24High)
         double height;
     } cases[] = {{24, 24}, {32, 32}, {0, 24}, {10, 24}};
     for (const auto &c : cases) {
-        const auto placed = NotchGeometry::place({plainScreen({0, 0, 1280, 800}, c.reservedTop)}, 0);
+        const auto placed =
+            NotchGeometry::place({plainScreen({0, 0, 1280, 800}, c.reservedTop)}, 0);
         ASSERT_TRUE(placed);
         EXPECT_EQ(placed->notchSize, QSizeF(190, c.height)) << c.reservedTop;
         EXPECT_EQ(placed->panelFrame, QRectF(310, 0, 660, c.height + 190)) << c.reservedTop;

@@ -105,7 +105,8 @@ TEST(ExpandedViewRulesTest, DateFollowsTheLocale)
     const QDate date(2026, 12, 16);
     EXPECT_EQ(ExpandedViewRules::statusDate(date, QLocale("en_US")), "Wed, Dec 16");
     EXPECT_EQ(ExpandedViewRules::statusDate(date, QLocale("en_GB")), "Wed 16 Dec");
-    EXPECT_EQ(ExpandedViewRules::statusDate(date, QLocale("es_ES")), QString::fromUtf8("mié, 16 dic"));
+    EXPECT_EQ(ExpandedViewRules::statusDate(date, QLocale("es_ES")),
+              QString::fromUtf8("mié, 16 dic"));
 }
 
 TEST(ExpandedViewRulesTest, TabBarShowsVisibleTabsAndHighlightsTheShownOne)

@@ -52,10 +52,9 @@ PrivateBus::~PrivateBus()
 VirtualDisplay::VirtualDisplay(const QString &screen)
 {
     // -displayfd makes Xvfb pick a free display and print its number once it accepts clients.
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (m_server.waitForStarted(5000)) {
         const QString number = readFirstLine(m_server, 10000);
         if (!number.isEmpty())
@@ -133,8 +132,8 @@ QProcessEnvironment fenloEnvironment(const QString &busAddress, const QString &d
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     const QString runtime = configHome + QStringLiteral("/runtime");
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("LANGUAGE"), language);
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));

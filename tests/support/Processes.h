@@ -44,7 +44,10 @@ public:
     PulseServer();
     ~PulseServer();
     bool isRunning() const { return m_running; }
-    QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
+    QString address() const
+    {
+        return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+    }
     // Runs pactl against this server; returns its exit code.
     int pactl(const QStringList &arguments) const;
     // Stops the server and starts a fresh one at the same address.

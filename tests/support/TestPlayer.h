@@ -90,7 +90,9 @@ class TestPlayerControls : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanControl READ yes)
 
 public:
-    explicit TestPlayerControls(TestPlayer *player) : QDBusAbstractAdaptor(player), m_player(player) {}
+    explicit TestPlayerControls(TestPlayer *player) : QDBusAbstractAdaptor(player), m_player(player)
+    {
+    }
     QString playbackStatus() const { return m_player->status(); }
     QVariantMap metadata() const { return m_player->metadata(); }
     qlonglong position() const { return m_player->position(); }

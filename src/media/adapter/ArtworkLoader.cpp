@@ -14,7 +14,8 @@ std::optional<QByteArray> ArtworkLoader::decodeDataUri(const QString &uri)
     const QString header = uri.mid(5, comma - 5);
     const QByteArray data = uri.mid(comma + 1).toLatin1();
     if (header.endsWith(QLatin1String(";base64"))) {
-        auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded =
+            QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? std::optional(*decoded) : std::nullopt;
     }
     return QByteArray::fromPercentEncoding(data);

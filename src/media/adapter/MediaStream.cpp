@@ -58,8 +58,9 @@ void MediaStream::onNameOwnerChanged(const QString &name, const QString &, const
     changed();
 }
 
-void MediaStream::onPropertiesChanged(const QString &interface, const QVariantMap &changedProperties,
-                                      const QStringList &, const QDBusMessage &message)
+void MediaStream::onPropertiesChanged(const QString &interface,
+                                      const QVariantMap &changedProperties, const QStringList &,
+                                      const QDBusMessage &message)
 {
     const QString player = playerOwnedBy(message.service());
     if (player.isEmpty() || interface != Mpris::playerInterface)
@@ -102,8 +103,8 @@ void MediaStream::emitRecord()
         const Mpris::PlayerState &state = states.value(*chosen);
         const QString application =
             AdapterRecord::applicationID(*chosen, m_players.value(*chosen).desktopEntry);
-        record = AdapterRecord::forPlayer(state, application,
-                                          m_artwork.bytesFor(state.metadata.artUrl));
+        record =
+            AdapterRecord::forPlayer(state, application, m_artwork.bytesFor(state.metadata.artUrl));
     }
     if (record == m_lastRecord)
         return;

@@ -17,7 +17,12 @@
 
 namespace {
 
-enum ExitCode { ok = 0, noPlayer = 1, usage = 2 };
+enum ExitCode
+{
+    ok = 0,
+    noPlayer = 1,
+    usage = 2
+};
 
 // Where the stream keeps the name of the player it reports, for the one-shot commands that
 // run as processes of their own. The runtime folder is the user's alone.

@@ -19,8 +19,8 @@ public:
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
         if (!plainName.match(applicationID).hasMatch())
             return std::nullopt;
-        const QString path = QStandardPaths::locate(
-            QStandardPaths::ApplicationsLocation, applicationID + QStringLiteral(".desktop"));
+        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                    applicationID + QStringLiteral(".desktop"));
         if (path.isEmpty())
             return std::nullopt;
         return nameIn(path);
@@ -34,9 +34,9 @@ private:
         QString locale = languages.isEmpty() ? QString() : languages.first();
         locale.replace(QLatin1Char('-'), QLatin1Char('_'));
         const QString language = locale.section(QLatin1Char('_'), 0, 0);
-        for (const QString &key : {QStringLiteral("Name[%1]").arg(locale),
-                                   QStringLiteral("Name[%1]").arg(language),
-                                   QStringLiteral("Name")}) {
+        for (const QString &key :
+             {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language),
+              QStringLiteral("Name")}) {
             if (!entry.value(key).isEmpty())
                 return entry.value(key);
         }

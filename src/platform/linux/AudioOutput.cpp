@@ -79,8 +79,8 @@ private:
         pa_proplist *properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Fenlo");
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "fenlo");
-        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Fenlo",
-                                                 properties);
+        m_context =
+            pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Fenlo", properties);
         pa_proplist_free(properties);
         if (m_context) {
             pa_context_set_state_callback(m_context, &PulseAudioOutput::onState, this);
@@ -225,7 +225,8 @@ private:
         } answer{m_loop};
         await([&] {
             return pa_context_subscribe(
-                m_context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+                m_context,
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
                 [](pa_context *, int success, void *data) {
                     auto *a = static_cast<Answer *>(data);
                     a->ok = success != 0;
@@ -244,8 +245,8 @@ private:
         const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-            QMetaObject::invokeMethod(self, [self] { emit self->defaultDeviceChanged(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self] { emit self->defaultDeviceChanged(); }, Qt::QueuedConnection);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
             QMetaObject::invokeMethod(
                 self,

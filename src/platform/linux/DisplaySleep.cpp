@@ -19,7 +19,8 @@ public:
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
             this, SLOT(onSleepChanged(bool)));
         const QString savers[][2] = {
-            {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
+            {QStringLiteral("org.freedesktop.ScreenSaver"),
+             QStringLiteral("/org/freedesktop/ScreenSaver")},
             {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
         };
         for (const auto &saver : savers)

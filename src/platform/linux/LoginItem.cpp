@@ -38,7 +38,9 @@ public:
                    "Type=Application\n"
                    "Name=Fenlo\n"
                    "Comment=The notch panel\n"
-                   "Exec=" + quotedProgram().toUtf8() + "\n"
+                   "Exec=" +
+                   quotedProgram().toUtf8() +
+                   "\n"
                    "Terminal=false\n"
                    "X-GNOME-Autostart-enabled=true\n");
         file.commit();
@@ -56,8 +58,8 @@ private:
     static QString quotedProgram()
     {
         QString program = QCoreApplication::applicationFilePath();
-        for (const QChar special : {QLatin1Char('\\'), QLatin1Char('"'), QLatin1Char('`'),
-                                    QLatin1Char('$')})
+        for (const QChar special :
+             {QLatin1Char('\\'), QLatin1Char('"'), QLatin1Char('`'), QLatin1Char('$')})
             program.replace(special, QStringLiteral("\\") + special);
         // A desktop entry's string values treat a backslash as an escape of their own.
         program.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));

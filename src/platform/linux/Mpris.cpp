@@ -122,8 +122,7 @@ std::optional<PlayerState> readPlayer(const QDBusConnection &bus, const QString 
     state.playbackStatus = unwrap(properties->value(QStringLiteral("PlaybackStatus"))).toString();
     state.metadata = metadataFrom(toVariantMap(properties->value(QStringLiteral("Metadata"))));
     bool ok = false;
-    const qint64 position =
-        unwrap(properties->value(QStringLiteral("Position"))).toLongLong(&ok);
+    const qint64 position = unwrap(properties->value(QStringLiteral("Position"))).toLongLong(&ok);
     if (ok)
         state.positionMicroseconds = position;
     return state;

@@ -108,8 +108,7 @@ private:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         if ((event->response_type & 0x7f) == m_xfixesEventBase + XFixesSelectionNotify) {
-            const bool compositing =
-                XGetSelectionOwner(X11::display(), m_compositorAtom) != None;
+            const bool compositing = XGetSelectionOwner(X11::display(), m_compositorAtom) != None;
             if (compositing != m_compositing) {
                 m_compositing = compositing;
                 applyShape();

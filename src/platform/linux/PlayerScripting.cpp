@@ -22,7 +22,8 @@ public:
     bool isRunning(const QString &player) const override
     {
         const QString busName = busNames().value(player);
-        return !busName.isEmpty() && !Mpris::ownerOf(QDBusConnection::sessionBus(), busName).isEmpty();
+        return !busName.isEmpty() &&
+               !Mpris::ownerOf(QDBusConnection::sessionBus(), busName).isEmpty();
     }
 
     std::optional<QString> currentTrack(const QString &player, bool withArtworkUrl) const override
@@ -36,8 +37,9 @@ public:
         if (state->playbackStatus == QLatin1String("Stopped"))
             return QString();
         const QString separator = QStringLiteral("|||");
-        return state->metadata.title + separator + state->metadata.artists.join(QStringLiteral(", ")) +
-               separator + state->playbackStatus.toLower() + separator +
+        return state->metadata.title + separator +
+               state->metadata.artists.join(QStringLiteral(", ")) + separator +
+               state->playbackStatus.toLower() + separator +
                (withArtworkUrl ? state->metadata.artUrl : QString());
     }
 

@@ -45,8 +45,8 @@ public:
     std::optional<QList<QVariantMap>> descriptions() const override
     {
         const QDir folder(m_folder);
-        const QStringList supplies = folder.entryList(
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        const QStringList supplies =
+            folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
         bool onMains = false;
         for (const QString &name : supplies) {
             const QString supply = folder.filePath(name);
@@ -62,9 +62,9 @@ public:
                 readText(supply + QStringLiteral("/scope")) == QLatin1String("Device"))
                 continue; // a mouse's or a headset's battery is not the machine's
             QVariantMap description{{QStringLiteral("Type"), QStringLiteral("InternalBattery")}};
-            for (const auto &[now, full] : {std::pair{"energy_now", "energy_full"},
-                                            std::pair{"charge_now", "charge_full"},
-                                            std::pair{"capacity", ""}}) {
+            for (const auto &[now, full] :
+                 {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"},
+                  std::pair{"capacity", ""}}) {
                 const auto current = readInteger(supply + QLatin1Char('/') + QLatin1String(now));
                 if (!current)
                     continue;
@@ -99,7 +99,8 @@ public:
             return false;
         m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
         if (!m_monitor ||
-            udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "power_supply", nullptr) < 0 ||
+            udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "power_supply", nullptr) <
+                0 ||
             udev_monitor_enable_receiving(m_monitor) < 0)
             return false;
         m_notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);

@@ -1,6 +1,5 @@
 #include "platform/ReducedMotion.h"
 
-
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals

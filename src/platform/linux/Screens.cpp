@@ -17,8 +17,7 @@ public:
         connect(&m_coalesce, &QTimer::timeout, this, &ScreensPort::changed);
         connect(qGuiApp, &QGuiApplication::screenAdded, this, &QtScreens::watch);
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, &QtScreens::scheduleChanged);
-        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
-                &QtScreens::scheduleChanged);
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &QtScreens::scheduleChanged);
         for (QScreen *screen : QGuiApplication::screens())
             watch(screen);
     }
