@@ -52,7 +52,7 @@ void NotchController::start()
 
     connect(m_platform.screens.get(), &ScreensPort::changed, this, &NotchController::layout);
     connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidSleep, this,
-            [this] { m_poll.reset(); });
+            &NotchController::stopPolling);
     connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidWake, this,
             &NotchController::startPolling);
     startPolling();

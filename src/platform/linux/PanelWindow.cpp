@@ -119,12 +119,14 @@ private:
 
     // With a compositor the transparent pixels already show what lies below; without one
     // they would show black, so the window is cut to the body.
+    // Called on every animation frame: only an actual change reaches the X server.
     void applyShape()
     {
-        if (m_compositing || m_shape.isEmpty())
-            m_window.setMask(QRegion());
-        else
-            m_window.setMask(QRegion(m_shape.toFillPolygon().toPolygon(), Qt::WindingFill));
+        const QRegion mask = m_compositing || m_shape.isEmpty()
+                                 ? QRegion()
+                                 : QRegion(m_shape.toFillPolygon().toPolygon(), Qt::WindingFill);
+        if (mask != m_window.mask())
+            m_window.setMask(mask);
     }
 
     QQuickWindow m_window;
