@@ -3,7 +3,9 @@
 #include "platform/PowerSources.h"
 #include "platform/Timers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -14,8 +16,9 @@ std::optional<qint64> integerAt(const QVariantMap &description, const char *key)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
         return value.toLongLong();
+    case QMetaType::ULongLong:
+        return qint64(std::min(value.toULongLong(), quint64(std::numeric_limits<qint64>::max())));
     default:
         return std::nullopt;
     }
@@ -33,9 +36,11 @@ BatteryService::Reading BatteryService::readingFrom(const QList<QVariantMap> &de
             continue;
         const qint64 current = integerAt(description, "Current Capacity").value_or(0);
         const qint64 max = integerAt(description, "Max Capacity").value_or(100);
-        // std::round takes halves away from zero (99.5 gives 100).
-        reading.level =
-            max > 0 ? qint64(std::round(double(current) / double(max) * 100.0)) : current;
+        // Outside counts may be any 64-bit value: the percentage is kept to 0...100 while
+        // still a double, as converting one beyond qint64 back is undefined. std::round
+        // takes halves away from zero (99.5 gives 100).
+        const double percent = max > 0 ? double(current) / double(max) * 100.0 : double(current);
+        reading.level = qint64(std::round(std::clamp(percent, 0.0, 100.0)));
         const QVariant charging = description.value(QStringLiteral("Is Charging"));
         reading.charging = charging.metaType().id() == QMetaType::Bool && charging.toBool();
         const QVariant state = description.value(QStringLiteral("Power Source State"));

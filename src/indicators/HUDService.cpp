@@ -4,6 +4,7 @@
 #include "platform/Brightness.h"
 #include "platform/Timers.h"
 
+#include <algorithm>
 #include <cmath>
 
 HUDService::HUDService(AudioOutput &audio, Brightness &brightness, TimerSource &timers,
@@ -40,14 +41,17 @@ bool HUDService::observeCurrentDevice()
 void HUDService::checkVolume()
 {
     const auto reading = m_audio.read();
-    if (!reading) {
+    // A level that is not a number is a failed reading: as the reference it would compare
+    // false with every later level.
+    if (!reading || !std::isfinite(reading->level)) {
         m_lastVolume.reset();
         return;
     }
+    // Compared unclamped, so that changes above 100 % still show; shown as 0 to 1.
     if (m_volumeEnabled && m_lastVolume &&
         (std::fabs(*m_lastVolume - reading->level) > volumeThreshold ||
          reading->muted != m_lastMuted))
-        show(HUDKind::volume, double(reading->level), reading->muted);
+        show(HUDKind::volume, std::clamp(double(reading->level), 0.0, 1.0), reading->muted);
     m_lastVolume = reading->level;
     m_lastMuted = reading->muted;
 }
@@ -59,9 +63,11 @@ void HUDService::poll(bool volume, bool brightness)
         checkVolume();
     if (!brightness)
         return;
-    const auto level = m_brightness.read();
-    if (!level)
+    const auto reading = m_brightness.read();
+    // Not a number is no reading: NaN as the reference would never again differ enough.
+    if (!reading || !std::isfinite(*reading))
         return;
+    const std::optional<float> level = std::clamp(*reading, 0.0f, 1.0f);
     if (!m_lastBrightness) {
         m_lastBrightness = level;
         return;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QVariantMap battery(QVariant current, QVariant max, bool plugged = false, bool charging = false)
@@ -57,6 +59,35 @@ TEST(BatteryReadingTest, LevelAndFlagsFromTheDescriptions)
     };
     for (const auto &c : cases)
         EXPECT_EQ(BatteryService::readingFrom(c.list), c.reading);
+}
+
+TEST(BatteryReadingTest, LevelStaysAPercentageWhateverTheCounts)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        QVariant current, max;
+        qint64 level;
+    } cases[] = {
+        {most, 100, 100},
+        {most, 1, 100},
+        {most, most, 100},
+        {1, most, 0},
+        {least, 100, 0},
+        {least, least, 0},
+        {-7, 100, 0},
+        {-7, QVariant(), 0},
+        {41500000, 0, 100},
+        {41500000, -5, 100},
+        {-3, 0, 0},
+        {4300, 4200, 100},
+        {std::numeric_limits<quint64>::max(), 100, 100},
+        {50, std::numeric_limits<quint64>::max(), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BatteryService::readingFrom({battery(c.current, c.max)}).level, c.level)
+            << c.current.toString().toStdString() << " of " << c.max.toString().toStdString();
 }
 
 TEST_F(BatteryServiceTest, ChargerAlreadyInAtLaunchRaisesNoNotice)

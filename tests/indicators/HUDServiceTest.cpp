@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <limits>
+
 namespace {
 
 class HUDServiceTest : public ::testing::Test
@@ -157,4 +159,78 @@ TEST_F(HUDServiceTest, WithoutListenersTheVolumeIsPolled)
     EXPECT_FALSE(hud.kind());
     hud.poll(true, false);
     EXPECT_EQ(hud.kind(), HUDKind::volume);
+}
+
+TEST(HUDOutsideNumbersTest, OddBrightnessNeverStopsLaterChanges)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float odd;
+        std::optional<double> shown; // what the odd reading itself shows
+    } cases[] = {
+        {nan, std::nullopt}, {-nan, std::nullopt}, {inf, std::nullopt},   {-inf, std::nullopt},
+        {5.0f, 1.0},         {-2.5f, 0.0},         {0.51f, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        FakeAudio audio;
+        FakeBrightness brightness;
+        FakeTimers timers;
+        HUDService hud(audio, brightness, timers);
+        hud.start();
+        // The odd reading as the very first one, then as a later one.
+        brightness.level = c.odd;
+        hud.poll(true, true);
+        EXPECT_FALSE(hud.kind()) << c.odd;
+        brightness.level = 0.5f;
+        hud.poll(true, true);
+        timers.advance(2);
+        brightness.level = c.odd;
+        hud.poll(true, true);
+        EXPECT_EQ(hud.kind().has_value(), c.shown.has_value()) << c.odd;
+        if (c.shown)
+            EXPECT_EQ(hud.value(), *c.shown) << c.odd;
+        timers.advance(2);
+        brightness.level = 0.9f;
+        hud.poll(true, true);
+        EXPECT_EQ(hud.kind(), HUDKind::brightness) << "after " << c.odd;
+        EXPECT_EQ(hud.value(), double(0.9f)) << "after " << c.odd;
+        EXPECT_TRUE(std::isfinite(hud.value()));
+    }
+}
+
+TEST(HUDOutsideNumbersTest, OddVolumeIsAFailedReadingAndShowsAsZeroToOne)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float level;
+        std::optional<double> shown; // from 0.5
+    } cases[] = {
+        {nan, std::nullopt}, {inf, std::nullopt}, {-inf, std::nullopt},
+        {1.5f, 1.0},         {-0.5f, 0.0},        {0.75f, 0.75},
+    };
+    for (const auto &c : cases) {
+        FakeAudio audio;
+        FakeBrightness brightness;
+        FakeTimers timers;
+        HUDService hud(audio, brightness, timers);
+        hud.start();
+        audio.reading = VolumeReading{c.level, false};
+        audio.volumeChanged();
+        EXPECT_EQ(hud.kind().has_value(), c.shown.has_value()) << c.level;
+        if (c.shown)
+            EXPECT_EQ(hud.value(), *c.shown) << c.level;
+        timers.advance(2);
+        // A failed reading voids the reference: the next good one only sets it again.
+        audio.reading = VolumeReading{0.25f, false};
+        audio.volumeChanged();
+        EXPECT_EQ(hud.kind().has_value(), c.shown.has_value()) << "after " << c.level;
+        audio.reading = VolumeReading{0.6f, false};
+        audio.volumeChanged();
+        EXPECT_EQ(hud.kind(), HUDKind::volume) << "after " << c.level;
+        EXPECT_EQ(hud.value(), double(0.6f));
+    }
 }

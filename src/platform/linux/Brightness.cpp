@@ -1,19 +1,10 @@
 #include "platform/Brightness.h"
 
+#include "platform/linux/Sysfs.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace {
-
-std::optional<double> readNumber(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const double value = file.read(64).trimmed().toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
 
 // The first backlight the kernel lists: brightness over max_brightness.
 class SysfsBrightness : public Brightness
@@ -32,11 +23,11 @@ public:
     {
         if (m_device.isEmpty())
             return std::nullopt;
-        const auto now = readNumber(m_device + QStringLiteral("/brightness"));
-        const auto max = readNumber(m_device + QStringLiteral("/max_brightness"));
-        if (!now || !max || !(*max > 0))
+        const auto now = Sysfs::readValue(m_device + QStringLiteral("/brightness"));
+        const auto max = Sysfs::readValue(m_device + QStringLiteral("/max_brightness"));
+        if (!now || !max)
             return std::nullopt;
-        return float(*now / *max);
+        return Sysfs::brightnessLevel(*now, *max);
     }
 
 private:

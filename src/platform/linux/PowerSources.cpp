@@ -1,7 +1,8 @@
 #include "platform/PowerSources.h"
 
+#include "platform/linux/Sysfs.h"
+
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <libudev.h>
@@ -10,17 +11,13 @@ namespace {
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.read(256)).trimmed();
+    return QString::fromUtf8(Sysfs::readValue(path).value_or(QByteArray()));
 }
 
 std::optional<qint64> readInteger(const QString &path)
 {
-    bool ok = false;
-    const qint64 value = readText(path).toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    const auto text = Sysfs::readValue(path);
+    return text ? Sysfs::integer(*text) : std::nullopt;
 }
 
 // The kernel's power supplies under /sys/class/power_supply, described with the keys the
@@ -66,17 +63,14 @@ public:
                  {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"},
                   std::pair{"capacity", ""}}) {
                 const auto current = readInteger(supply + QLatin1Char('/') + QLatin1String(now));
-                if (!current)
+                // A full charge of 0 is a gauge that does not know; the next pair may.
+                const auto max = *full
+                                     ? readInteger(supply + QLatin1Char('/') + QLatin1String(full))
+                                     : std::optional<qint64>(100);
+                if (!current || !max || *max <= 0)
                     continue;
                 description.insert(QStringLiteral("Current Capacity"), *current);
-                if (*full) {
-                    const auto max = readInteger(supply + QLatin1Char('/') + QLatin1String(full));
-                    if (!max)
-                        continue;
-                    description.insert(QStringLiteral("Max Capacity"), *max);
-                } else {
-                    description.insert(QStringLiteral("Max Capacity"), qint64(100));
-                }
+                description.insert(QStringLiteral("Max Capacity"), *max);
                 break;
             }
             description.insert(QStringLiteral("Is Charging"),
