@@ -29,12 +29,12 @@ QSet<QString> readTextSet(const QVariant &value)
 }
 
 // Absent or not a number reads 0. A non-finite delay would never be reached by the hover
-// count, so it reads 0 as well.
+// count, so it reads 0 as well; any other is kept to what a pointer can wait for.
 double readSeconds(const QVariant &value)
 {
     bool ok = false;
     const double seconds = value.toDouble(&ok);
-    return ok && std::isfinite(seconds) ? seconds : 0.0;
+    return ok && std::isfinite(seconds) ? std::clamp(seconds, 0.0, AppSettings::maxOpenDelay) : 0.0;
 }
 
 } // namespace

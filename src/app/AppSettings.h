@@ -40,6 +40,8 @@ public:
     static constexpr auto showVolumeKey = "fenlo.showVolume";
     static constexpr auto showBrightnessKey = "fenlo.showBrightness";
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
+    // The longest stored open delay taken, in seconds; the window offers up to 0.5.
+    static constexpr double maxOpenDelay = 5.0;
 
     // Reads every key once; writes nothing. The store must outlive this object.
     explicit AppSettings(QSettings &store, QObject *parent = nullptr);

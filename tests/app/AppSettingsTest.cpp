@@ -70,6 +70,30 @@ TEST_F(AppSettingsTest, NonFiniteOpenDelayReadsZero)
     }
 }
 
+TEST_F(AppSettingsTest, OpenDelayIsKeptToWhatAPointerCanWaitFor)
+{
+    const struct
+    {
+        QVariant stored;
+        double read;
+    } cases[] = {
+        {"1e308", AppSettings::maxOpenDelay},
+        {1e308, AppSettings::maxOpenDelay},
+        {"5.0001", AppSettings::maxOpenDelay},
+        {"-0.2", 0.0},
+        {-1e308, 0.0},
+        {"-inf", 0.0},
+        {"0.3", 0.3},
+        {2, 2.0},
+        {AppSettings::maxOpenDelay, AppSettings::maxOpenDelay},
+    };
+    for (const auto &c : cases) {
+        seed("fenlo.openDelay", c.stored);
+        auto store = openStore();
+        EXPECT_EQ(AppSettings(*store).openDelay(), c.read) << c.stored.toString().toStdString();
+    }
+}
+
 TEST_F(AppSettingsTest, StoredValuesAreRead)
 {
     seed("fenlo.hiddenTabs", QStringList{"notes", "monitor", "notes"});
