@@ -1,27 +1,106 @@
 #include "platform/linux/DesktopEntry.h"
 
-#include <QFile>
+#include "common/BoundedRead.h"
 
 namespace DesktopEntry {
 
+namespace {
+
+// The file format's escapes of string values; any other pair is left as it stands, as a
+// list separator or an Exec quote escape still needs its backslash.
+QString unescape(const QString &value)
+{
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            text.append(c);
+            continue;
+        }
+        switch (value.at(i + 1).unicode()) {
+        case 's':
+            text.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            text.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            text.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            text.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            text.append(QLatin1Char('\\'));
+            break;
+        default:
+            text.append(c);
+            text.append(value.at(i + 1));
+            break;
+        }
+        ++i;
+    }
+    return text;
+}
+
+} // namespace
+
 QHash<QString, QString> read(const QString &path)
 {
+    const auto bytes = readBounded(path, maxFileBytes);
+    return bytes ? parse(*bytes) : QHash<QString, QString>();
+}
+
+QHash<QString, QString> parse(const QByteArray &bytes)
+{
     QHash<QString, QString> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return entries;
     bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+    // Whole lines only: a long value never spills into a line of its own.
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QString line = QString::fromUtf8(bytes.constData() + start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (inEntry && equals > 0)
-            entries.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+            entries.insert(line.left(equals).trimmed(), unescape(line.mid(equals + 1).trimmed()));
     }
     return entries;
+}
+
+QString escape(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            text.append(QLatin1String("\\\\"));
+            break;
+        case '\n':
+            text.append(QLatin1String("\\n"));
+            break;
+        case '\t':
+            text.append(QLatin1String("\\t"));
+            break;
+        case '\r':
+            text.append(QLatin1String("\\r"));
+            break;
+        default:
+            text.append(c);
+        }
+    }
+    return text;
 }
 
 } // namespace DesktopEntry

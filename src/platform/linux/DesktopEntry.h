@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
 namespace DesktopEntry {
 
-// The keys and values of a .desktop file's [Desktop Entry] group; empty when it cannot be read.
+// Real entries are a few kilobytes; a bigger file is not read at all.
+inline constexpr qint64 maxFileBytes = 1 << 20;
+
+// The keys and values of a .desktop file's [Desktop Entry] group, values unescaped;
+// empty when it cannot be read or is bigger than maxFileBytes.
 QHash<QString, QString> read(const QString &path);
+// The same for the file's bytes.
+QHash<QString, QString> parse(const QByteArray &bytes);
+
+// A text as a string value in the file: backslashes and line breaks escaped.
+QString escape(const QString &value);
 
 } // namespace DesktopEntry
