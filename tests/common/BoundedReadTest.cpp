@@ -33,10 +33,9 @@ TEST(BoundedReadTest, RegularFilesUpToTheCap)
         qint64 size, cap;
         bool read;
     } cases[] = {
-        {0, 0, true},           {0, 10, true},         {1, 0, false},
-        {100, 100, true},       {101, 100, false},     {16384, 16384, true},
-        {16385, 16384, false},  {40000, 39999, false}, {40000, 40000, true},
-        {100000, 1 << 20, true},
+        {0, 0, true},         {0, 10, true},           {1, 0, false},         {100, 100, true},
+        {101, 100, false},    {16384, 16384, true},    {16385, 16384, false}, {40000, 39999, false},
+        {40000, 40000, true}, {100000, 1 << 20, true},
     };
     for (const auto &c : cases) {
         const QString path = fileOf(dir, QStringLiteral("f%1-%2").arg(c.size).arg(c.cap), c.size);
