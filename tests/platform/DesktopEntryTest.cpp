@@ -10,19 +10,18 @@ namespace {
 
 using Entry = QHash<QString, QString>;
 
-// A line of `length` bytes that ends in `tail`, so that a reader that cuts lines at 4 KB
-// would read the tail as a line of its own.
-QByteArray longLine(const QByteArray &key, qsizetype length, const QByteArray &tail)
+// A line whose tail starts at byte 4095, where a reader that cuts lines into 4 KB pieces
+// would start a line of its own.
+QByteArray cutAt4K(const QByteArray &key, const QByteArray &tail)
 {
-    return key + QByteArray(length - key.size() - tail.size(), 'x') + tail;
+    return key + QByteArray(4095 - key.size(), 'x') + tail;
 }
 
 } // namespace
 
 TEST(DesktopEntryTest, KeysOfTheEntryGroupFromWholeLines)
 {
-    const QByteArray comment4095 = longLine("Comment=", 4095, "Name=Evil");
-    const QByteArray commentHuge = longLine("Comment=", 200000, "Name=Evil");
+    const QByteArray comment = cutAt4K("Comment=", "Name=Evil");
     const struct
     {
         const char *what;
@@ -39,17 +38,17 @@ TEST(DesktopEntryTest, KeysOfTheEntryGroupFromWholeLines)
          "[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName=Files\n",
          {{"Name", "Files"}}},
         {"a long comment holds its tail",
-         "[Desktop Entry]\nName=Good\n" + comment4095 + "\n",
-         {{"Name", "Good"}, {"Comment", QString::fromLatin1(comment4095.mid(8))}}},
+         "[Desktop Entry]\nName=Good\n" + comment + "\n",
+         {{"Name", "Good"}, {"Comment", QString::fromLatin1(comment.mid(8))}}},
         {"a long comment before the name",
-         "[Desktop Entry]\n" + commentHuge + "\nName=Good\n",
-         {{"Name", "Good"}, {"Comment", QString::fromLatin1(commentHuge.mid(8))}}},
+         "[Desktop Entry]\nComment=" + QByteArray(200000, 'x') + "\nName=Good\n",
+         {{"Name", "Good"}, {"Comment", QString(200000, 'x')}}},
         {"a long comment in another group opens no group",
-         "[Desktop Action x]\n" + longLine("Comment=", 5000, "[Desktop Entry]") + "\nName=Evil\n",
+         "[Desktop Action x]\n" + cutAt4K("Comment=", "[Desktop Entry]") + "\nName=Evil\n",
          {}},
         {"a long comment in the entry closes no group",
-         "[Desktop Entry]\n" + longLine("Comment=", 5000, "[Other]") + "\nName=Good\n",
-         {{"Name", "Good"}, {"Comment", QString::fromLatin1(longLine("", 4992, "[Other]"))}}},
+         "[Desktop Entry]\n" + cutAt4K("Comment=", "[Other]") + "\nName=Good\n",
+         {{"Name", "Good"}, {"Comment", QString::fromLatin1(cutAt4K("", "[Other]").mid(8))}}},
         {"string escapes",
          "[Desktop Entry]\nName=\\sA\\tB\\nC\\rD\\\\E\\;F\\\n",
          {{"Name", " A\tB\nC\rD\\E\\;F\\"}}},
