@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -64,6 +65,9 @@ std::optional<QByteArray> startWithGLib(const QString &entry, const QString &sta
 
 TEST(AutostartTest, HostilePathsStartExactlyThatProgramOrAreRefused)
 {
+    // GLib tells the session bus of each launch; without one it would try to start one.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/fenlo-test-bus");
     QTemporaryDir dir;
     const struct
     {
@@ -97,6 +101,11 @@ TEST(AutostartTest, HostilePathsStartExactlyThatProgramOrAreRefused)
         const QByteArray folder = QFile::encodeName(here) + '/' + c.folder;
         const QByteArray program = folder + "/fenlo";
         ASSERT_TRUE(installProgram(folder, program));
+        // Qt cannot name a folder that is not UTF-8, so the temporary folder could not remove it.
+        const auto removeProgram = qScopeGuard([&] {
+            ::unlink(program.constData());
+            ::rmdir(folder.constData());
+        });
         const QString entry = here + "/autostart/fenlo.desktop";
         const auto login = createAutostartLoginItem(program, entry);
 
