@@ -1,6 +1,7 @@
 #include "app/FenloMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/StatusItem.h"
 #include "app/Translations.h"
 #include "platform/LoginItem.h"
 
@@ -58,6 +59,7 @@ int fenloMain(int argc, char **argv)
     // An accessory process: closing a window never ends it; only "Quit Fenlo" does.
     QApplication::setQuitOnLastWindowClosed(false);
     installTranslations(app);
+    addProgramIconPath(QCoreApplication::applicationDirPath());
     quitOnTerminationSignals(app);
 
     QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("fenlo"),

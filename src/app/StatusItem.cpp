@@ -3,7 +3,9 @@
 #include "ui/Symbols.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -13,10 +15,6 @@
 namespace {
 
 constexpr int kIconSize = 18;
-
-// Linux panels do not tint template pictures, and most of them are dark: draw the
-// monochrome picture in a light ink.
-const QColor kIconInk(0xe8, 0xe8, 0xe8);
 
 QPixmap tinted(const QImage &mask, const QColor &ink)
 {
@@ -30,33 +28,63 @@ QPixmap tinted(const QImage &mask, const QColor &ink)
 
 } // namespace
 
-QIcon menuBarIcon(const QString &resource)
+QIcon menuBarIcon(const QString &resource, const QColor &ink)
 {
     QIcon icon;
     const QImage picture(resource);
     if (!picture.isNull()) {
         icon.addPixmap(tinted(
             picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-            kIconInk));
+            ink));
         // A sharper copy for high-density panels, when the picture ships one.
         QString large = resource;
         large.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
         const QImage largePicture(large);
         if (!largePicture.isNull())
-            icon.addPixmap(tinted(largePicture, kIconInk));
+            icon.addPixmap(tinted(largePicture, ink));
         icon.setIsMask(true);
         return icon;
     }
     for (int scale : {1, 2}) {
         const QImage symbol = Symbols::render(QStringLiteral("rectangle.topthird.inset.filled"),
-                                              kIconSize * scale, kIconInk);
+                                              kIconSize * scale, ink);
         if (!symbol.isNull())
             icon.addPixmap(QPixmap::fromImage(symbol));
     }
     return icon;
 }
 
-StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_unique<QMenu>())
+QIcon themedTrayIcon(const QString &name)
+{
+    const QIcon themed = QIcon::fromTheme(name);
+    if (!themed.isNull() && !themed.availableSizes().isEmpty())
+        return themed;
+    return menuBarIcon();
+}
+
+QColor trayInk(const std::optional<TrayColors> &colors)
+{
+    if (!colors || !colors->normal.isValid())
+        return kLightTrayInk;
+    // Relative luminance (Rec. 709) of the ink the tray asks for.
+    const QColor &normal = colors->normal;
+    const double luminance =
+        0.2126 * normal.redF() + 0.7152 * normal.greenF() + 0.0722 * normal.blueF();
+    return luminance < 0.5 ? kDarkTrayInk : kLightTrayInk;
+}
+
+void addProgramIconPath(const QString &programDir)
+{
+    const QString icons = QDir::cleanPath(programDir + QStringLiteral("/../share/icons"));
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!QFileInfo(icons).isDir() || paths.contains(icons))
+        return;
+    paths.prepend(icons);
+    QIcon::setThemeSearchPaths(paths);
+}
+
+StatusItem::StatusItem(std::unique_ptr<TrayHints> hints, QObject *parent)
+    : QObject(parent), m_menu(std::make_unique<QMenu>())
 {
     QAction *settings = m_menu->addAction(tr("Settings…"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -72,7 +100,14 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_uniq
     // which a tray menu never does: answer the key equivalents here while it is open.
     m_menu->installEventFilter(this);
 
-    m_tray = new QSystemTrayIcon(menuBarIcon(), this);
+    if (!hints)
+        hints = createSystemTrayHints();
+    // A StatusNotifierItem host draws a themed icon in its own ink; a docking tray shows our
+    // pixels as they are, so draw them in the ink it asks for.
+    const QIcon icon = hints->hasItemHost()
+                           ? themedTrayIcon()
+                           : menuBarIcon(kMenuIconResource, trayInk(hints->colors()));
+    m_tray = new QSystemTrayIcon(icon, this);
     m_tray->setToolTip(QStringLiteral("Fenlo"));
     m_tray->setContextMenu(m_menu.get());
     m_tray->show();

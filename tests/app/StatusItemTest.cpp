@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSignalSpy>
@@ -26,6 +27,74 @@ TEST(StatusItemTest, MissingPictureFallsBackToTheSymbol)
     const QImage expected =
         Symbols::render("rectangle.topthird.inset.filled", 18, QColor(0xe8, 0xe8, 0xe8));
     EXPECT_EQ(icon.pixmap(18, 18).toImage().convertToFormat(expected.format()), expected);
+}
+
+// Every opaque pixel of the icon's 18-point picture, as one colour; invalid when they differ.
+QColor singleInk(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 255)
+                continue;
+            if (ink.isValid() && pixel != ink)
+                return QColor();
+            ink = pixel;
+        }
+    return ink;
+}
+
+TEST(StatusItemTest, PictureIsDrawnInTheGivenInk)
+{
+    for (const QColor &ink : {kLightTrayInk, kDarkTrayInk}) {
+        const QIcon icon = menuBarIcon(kMenuIconResource, ink);
+        EXPECT_EQ(singleInk(icon), ink) << ink.name().toStdString();
+    }
+}
+
+TEST(StatusItemTest, ThemedIconIsFoundBesideTheProgramByItsName)
+{
+    const QString programDir = QFileInfo(QStringLiteral(FENLO_BINARY)).absolutePath();
+    EXPECT_TRUE(QFileInfo::exists(programDir + "/../share/icons/hicolor/scalable/apps/" +
+                                  kTrayIconName + ".svg"));
+    // As on a desktop, where the hicolor theme's index lies in the system's icon folder.
+    QIcon::setThemeSearchPaths({"/usr/share/icons"});
+    QIcon::setThemeName("hicolor");
+    addProgramIconPath(programDir);
+    EXPECT_EQ(QIcon::themeSearchPaths().first(),
+              QFileInfo(programDir + "/../share/icons").absoluteFilePath());
+    const QIcon icon = themedTrayIcon();
+    EXPECT_EQ(icon.name(), kTrayIconName);
+    // Drawn in the symbolic foreground colour that trays replace with their own.
+    EXPECT_EQ(singleInk(icon), QColor(0xbe, 0xbe, 0xbe));
+
+    const QIcon missing = themedTrayIcon("fenlo-no-such-icon-symbolic");
+    EXPECT_TRUE(missing.name().isEmpty());
+    EXPECT_TRUE(missing.isMask()) << "the picture is the fallback";
+    EXPECT_EQ(singleInk(missing), kLightTrayInk);
+}
+
+TEST(StatusItemTest, TrayInkFollowsTheInkTheTrayAsksFor)
+{
+    const auto asking = [](const QColor &normal) {
+        return std::optional<TrayColors>(TrayColors{normal, Qt::red, Qt::yellow, Qt::green});
+    };
+    const struct
+    {
+        std::optional<TrayColors> colors;
+        QColor ink;
+    } cases[] = {
+        {std::nullopt, kLightTrayInk},       {asking(QColor()), kLightTrayInk},
+        {asking(Qt::black), kDarkTrayInk},   {asking(QColor(0x2e, 0x34, 0x36)), kDarkTrayInk},
+        {asking(Qt::blue), kDarkTrayInk},    {asking(QColor(0x60, 0x60, 0x60)), kDarkTrayInk},
+        {asking(Qt::white), kLightTrayInk},  {asking(QColor(0xbe, 0xbe, 0xbe)), kLightTrayInk},
+        {asking(Qt::yellow), kLightTrayInk},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(trayInk(c.colors), c.ink)
+            << (c.colors ? c.colors->normal.name().toStdString() : "no colours");
 }
 
 TEST(StatusItemTest, MenuHoldsSettingsSeparatorAndQuitWithKeyEquivalents)

@@ -109,6 +109,8 @@ TEST_P(TrayEndToEndTest, MenuSpeaksTheLanguageAndQuitEndsTheProcess)
                         connection);
     const QString menuPath = item.property("Menu").value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
+    // By name, so that the panel draws the symbolic icon in its own colour.
+    EXPECT_EQ(item.property("IconName").toString(), "fenlo-panel-symbolic");
 
     QDBusMessage call = QDBusMessage::createMethodCall(watcher.itemService, menuPath,
                                                        "com.canonical.dbusmenu", "GetLayout");
