@@ -1,6 +1,10 @@
 // Runs the real fenlo on its own X server and session bus, with a tray host of the test's
-// own, and drives its menu over the same D-Bus protocols a desktop panel uses.
+// own, and drives its menu over the same D-Bus protocols a desktop panel uses; or docks its
+// icon into an XEmbed tray of the test's own.
+#include "app/StatusItem.h"
+#include "support/DockingTray.h"
 #include "support/Processes.h"
+#include "support/ScreenReader.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,21 @@ MenuEntry readEntry(const QDBusArgument &argument)
 class TrayEndToEndTest : public ::testing::TestWithParam<const char *>
 {
 };
+
+// How many pixels of `image` are within a few steps of `ink`.
+int pixelsNear(const QImage &image, const QColor &ink)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - ink.red()) <= 6 &&
+                std::abs(pixel.green() - ink.green()) <= 6 &&
+                std::abs(pixel.blue() - ink.blue()) <= 6)
+                ++count;
+        }
+    return count;
+}
 
 } // namespace
 
@@ -140,6 +161,57 @@ TEST_P(TrayEndToEndTest, MenuSpeaksTheLanguageAndQuitEndsTheProcess)
         << "fenlo kept running after Quit";
     EXPECT_EQ(fenlo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(fenlo.exitCode(), 0);
+}
+
+// With no StatusNotifierItem host on the bus, Qt docks the item into an XEmbed tray, which
+// shows its pixels as they are: they must come in the ink that tray asks for.
+TEST(DockedTrayEndToEndTest, IconIsDrawnInTheInkTheTrayAsksFor)
+{
+    const struct
+    {
+        const char *tray;
+        std::vector<long> colors;
+        QColor ink;
+        QColor otherInk;
+    } cases[] = {
+        {"a light tray asking for dark icons",
+         {0x2e2e, 0x3434, 0x3636, 0xcccc, 0, 0, 0xf5f5, 0x7979, 0, 0x4e4e, 0x9a9a, 0x0606},
+         kDarkTrayInk,
+         kLightTrayInk},
+        {"a tray naming no colours", {}, kLightTrayInk, kDarkTrayInk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tray);
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        VirtualDisplay display;
+        ASSERT_TRUE(display.isRunning());
+        DockingTray tray(display.display());
+        ASSERT_TRUE(tray.isOpen());
+        if (!c.colors.empty())
+            tray.nameColors(c.colors);
+        tray.manage();
+
+        QTemporaryDir config;
+        QProcess fenlo;
+        fenlo.setProcessEnvironment(
+            fenloEnvironment(bus.address(), display.display(), config.path(), "en"));
+        fenlo.setProcessChannelMode(QProcess::ForwardedChannels);
+        fenlo.start(FENLO_BINARY, {});
+        ASSERT_TRUE(fenlo.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return tray.dock(); }, 15000))
+            << "fenlo never asked the tray to dock its icon";
+
+        ScreenReader screen(display.display());
+        const QRect box(DockingTray::kBoxX, DockingTray::kBoxY, DockingTray::kBoxSize,
+                        DockingTray::kBoxSize);
+        EXPECT_TRUE(waitUntil([&] { return pixelsNear(screen.grab(box), c.ink) >= 20; }, 10000))
+            << "the icon was not drawn in " << c.ink.name().toStdString();
+        EXPECT_EQ(pixelsNear(screen.grab(box), c.otherInk), 0);
+
+        fenlo.terminate();
+        EXPECT_TRUE(fenlo.waitForFinished(10000));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TrayEndToEndTest, ::testing::Values("en", "es"));
