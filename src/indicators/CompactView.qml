@@ -31,7 +31,7 @@ Item {
         width: 52
         height: parent.height
         anchors.right: parent.right
-        Text {
+        PlainText {
             anchors.centerIn: parent
             visible: view.model.rightText !== ""
             text: view.model.rightText

@@ -50,7 +50,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: view.model.title
                 color: "white"
@@ -60,14 +60,14 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Text {
+            PlainText {
                 width: parent.width
                 text: view.model.artist
                 color: Qt.rgba(1, 1, 1, 0.65)
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
-            Text {
+            PlainText {
                 width: parent.width
                 text: view.model.playerName
                 visible: text !== ""

@@ -32,13 +32,13 @@ Column {
     Item {
         width: row.width
         height: elapsed.implicitHeight
-        Text {
+        PlainText {
             id: elapsed
             text: row.model.elapsedText
             font.pixelSize: 10
             color: Qt.rgba(1, 1, 1, 0.5)
         }
-        Text {
+        PlainText {
             anchors.right: parent.right
             text: row.model.durationText
             font.pixelSize: 10

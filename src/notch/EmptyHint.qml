@@ -17,7 +17,7 @@ Item {
             size: 26
             color: Qt.rgba(1, 1, 1, 0.55)
         }
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: hint.text
             font.pixelSize: 13

@@ -42,7 +42,7 @@ Item {
                     size: 12
                     color: Qt.rgba(1, 1, 1, 0.7)
                 }
-                Text {
+                PlainText {
                     text: view.model.statusText
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -58,7 +58,7 @@ Item {
                     size: 14
                     color: view.model.batteryColor
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: view.model.batteryText
                     font.pixelSize: 12

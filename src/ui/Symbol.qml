@@ -2,7 +2,7 @@ import QtQuick
 import Fenlo
 
 // A named symbol drawn in the current text colour.
-Text {
+PlainText {
     property string name
     property real size: 14
 

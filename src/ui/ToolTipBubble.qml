@@ -1,4 +1,5 @@
 import QtQuick
+import Fenlo
 
 // A tooltip for `target`, shown below it after the pointer rests there.
 Rectangle {
@@ -14,7 +15,7 @@ Rectangle {
     color: "#3a3a3c"
     border.color: "#505052"
 
-    Text {
+    PlainText {
         id: label
         anchors.centerIn: parent
         text: bubble.text
