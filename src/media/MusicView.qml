@@ -26,7 +26,7 @@ Item {
                 anchors.fill: parent
                 radius: 14
                 color: Qt.rgba(1, 1, 1, 0.1)
-                visible: coverImage.image.width === 0
+                visible: !view.model.hasCover
                 Symbol {
                     anchors.centerIn: parent
                     name: "music.note"
@@ -35,7 +35,6 @@ Item {
                 }
             }
             CoverView {
-                id: coverImage
                 anchors.fill: parent
                 radius: 14
                 image: view.model.cover

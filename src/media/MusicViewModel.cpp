@@ -33,6 +33,65 @@ double seekFraction(double x, double width)
     return std::clamp(x / std::max(width, 1.0), 0.0, 1.0);
 }
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString fold(const QString &text, QChar separator)
+{
+    QString out;
+    out.reserve(text.size());
+    bool broken = false;
+    for (QChar c : text) {
+        if (isLineBreak(c)) {
+            broken = true;
+            continue;
+        }
+        if (c == u'\t')
+            c = u' ';
+        else if (c.category() == QChar::Other_Control)
+            continue;
+        if (broken) {
+            // Spaces around a break belong to it.
+            if (c == u' ')
+                continue;
+            while (out.endsWith(u' '))
+                out.chop(1);
+            if (!out.isEmpty())
+                out += separator;
+            broken = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString lines(const QString &text)
+{
+    return fold(text, u'\n');
+}
+
+QString oneLine(const QString &text)
+{
+    return fold(text, u' ');
+}
+
 } // namespace MusicViewRules
 
 namespace {
@@ -74,17 +133,17 @@ QString MusicViewModel::emptyText() const
 
 QString MusicViewModel::title() const
 {
-    return hasTrack() ? m_music.track()->title : QString();
+    return hasTrack() ? MusicViewRules::lines(m_music.track()->title) : QString();
 }
 
 QString MusicViewModel::artist() const
 {
-    return hasTrack() ? m_music.track()->artist : QString();
+    return hasTrack() ? MusicViewRules::oneLine(m_music.track()->artist) : QString();
 }
 
 QString MusicViewModel::playerName() const
 {
-    return hasTrack() ? m_music.track()->playerName : QString();
+    return hasTrack() ? MusicViewRules::oneLine(m_music.track()->playerName) : QString();
 }
 
 QImage MusicViewModel::cover() const
@@ -92,6 +151,11 @@ QImage MusicViewModel::cover() const
     if (!m_music.artwork().isNull())
         return m_music.artwork();
     return m_urlCover;
+}
+
+bool MusicViewModel::hasCover() const
+{
+    return !cover().isNull();
 }
 
 double MusicViewModel::duration() const

@@ -17,6 +17,11 @@ QString clock(double seconds);
 double fraction(double position, double duration);
 // The fraction of the bar a click or drag ending at `x` points to.
 double seekFraction(double x, double width);
+// Outside text for a field of several lines: every kind of line break becomes one '\n', blank
+// lines and breaks at either end go, tabs become spaces and other control characters go.
+QString lines(const QString &text);
+// The same for a one-line field, each line break a single space.
+QString oneLine(const QString &text);
 
 } // namespace MusicViewRules
 
@@ -32,6 +37,7 @@ class MusicViewModel : public QObject
     Q_PROPERTY(QString artist READ artist NOTIFY changed)
     Q_PROPERTY(QString playerName READ playerName NOTIFY changed)
     Q_PROPERTY(QImage cover READ cover NOTIFY coverChanged)
+    Q_PROPERTY(bool hasCover READ hasCover NOTIFY coverChanged)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY positionChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
@@ -51,6 +57,8 @@ public:
     QString playerName() const;
     // The display copy from the adapter, or the cover a player named by URL; null for none.
     QImage cover() const;
+    // False shows the placeholder in the cover's place.
+    bool hasCover() const;
     bool showsProgress() const;
     QString elapsedText() const;
     QString durationText() const;

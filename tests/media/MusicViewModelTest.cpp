@@ -1,12 +1,33 @@
 #include "media/MusicViewModel.h"
 #include "media/MusicService.h"
 #include "support/Fakes.h"
+#include "support/Images.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QUrl>
+
+namespace {
+
+// Spotify plays one song whose cover is named by URL.
+struct SpotifyWithCoverUrl : PlayerScripting
+{
+    QString coverUrl;
+    bool isRunning(const QString &player) const override { return player == "Spotify"; }
+    std::optional<QString> currentTrack(const QString &, bool) const override
+    {
+        return "Song|||Artist|||playing|||" + coverUrl;
+    }
+    void command(const QString &, const QString &) const override {}
+};
+
+} // namespace
 
 TEST(MusicViewRulesTest, ClockShowsWholeMinutesAndSeconds)
 {
@@ -30,6 +51,36 @@ TEST(MusicViewRulesTest, BarFractionAndSeekTarget)
     EXPECT_EQ(MusicViewRules::seekFraction(450, 300), 1);
     EXPECT_EQ(MusicViewRules::seekFraction(75, 300), 0.25);
     EXPECT_EQ(MusicViewRules::seekFraction(0.5, 0), 0.5);
+}
+
+TEST(MusicViewRulesTest, OutsideTextKeepsItsLinesOnlyWhereTheFieldHasLines)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *lines;
+        const char16_t *oneLine;
+    } cases[] = {
+        {u"Plain title", u"Plain title", u"Plain title"},
+        {u"<b>BOLD</b> &amp;", u"<b>BOLD</b> &amp;", u"<b>BOLD</b> &amp;"},
+        {u"First\nSecond", u"First\nSecond", u"First Second"},
+        {u"First \r\n\r\n  Second", u"First\nSecond", u"First Second"},
+        {u"One\u2028Two\u2029Three\vFour\fFive\x85Six", u"One\nTwo\nThree\nFour\nFive\nSix",
+         u"One Two Three Four Five Six"},
+        {u"\n\nLeading and trailing\n\n", u"Leading and trailing", u"Leading and trailing"},
+        {u"Tab\there", u"Tab here", u"Tab here"},
+        {u"Bell\x07 and escape\x1b[31m\x7f", u"Bell and escape[31m", u"Bell and escape[31m"},
+        {u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5",
+         u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5",
+         u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5"},
+        {u"", u"", u""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(MusicViewRules::lines(text), QString::fromUtf16(c.lines)) << text.toStdString();
+        EXPECT_EQ(MusicViewRules::oneLine(text), QString::fromUtf16(c.oneLine))
+            << text.toStdString();
+    }
 }
 
 TEST(MusicViewModelTest, TextsFollowTheTrackAndTheMode)
@@ -69,4 +120,86 @@ TEST(MusicViewModelTest, TextsFollowTheTrackAndTheMode)
     music.handle(update);
     EXPECT_FALSE(model.showsProgress());
     EXPECT_EQ(model.playPauseSymbol(), "play.fill");
+}
+
+TEST(MusicViewModelTest, TitleKeepsItsLineBreakWhileArtistAndPlayerStayOnOneLine)
+{
+    NoPlayers players;
+    NoApplications applications;
+    FakeClock clock;
+    MusicService music({players, applications, clock}, QString());
+    MusicViewModel model(music, clock);
+
+    StreamUpdate update;
+    update.title = "<b>Part one</b>\r\nPart two";
+    update.artist = "<i>Ital</i>\nArtist";
+    update.playing = true;
+    music.handle(update);
+    EXPECT_EQ(model.title(), "<b>Part one</b>\nPart two");
+    EXPECT_EQ(model.artist(), "<i>Ital</i> Artist");
+}
+
+TEST(MusicViewModelTest, HasCoverFollowsTheAdapterArtwork)
+{
+    NoPlayers players;
+    NoApplications applications;
+    FakeClock clock;
+    MusicService music({players, applications, clock}, QString());
+    MusicViewModel model(music, clock);
+    QSignalSpy coverChanges(&model, &MusicViewModel::coverChanged);
+
+    StreamUpdate update;
+    update.title = "Song";
+    update.playing = true;
+    music.handle(update);
+    EXPECT_FALSE(model.hasCover());
+
+    update.artworkData = pngBytes(40, 40, Qt::red);
+    music.handle(update);
+    EXPECT_TRUE(model.hasCover());
+    EXPECT_GE(coverChanges.size(), 1);
+
+    // Bytes that are no picture are no cover: the placeholder shows.
+    update.title = "Another song";
+    update.artworkData = QByteArray("not a picture");
+    music.handle(update);
+    EXPECT_FALSE(model.hasCover());
+
+    update.artworkData = pngBytes(40, 40, Qt::red);
+    music.handle(update);
+    ASSERT_TRUE(model.hasCover());
+    music.handle(StreamEmpty{});
+    EXPECT_FALSE(model.hasCover());
+}
+
+TEST(MusicViewModelTest, HasCoverOnceAPlayersCoverUrlHasLoaded)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("cover.png");
+    const QString junk = dir.filePath("junk.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(40, 40, Qt::blue));
+        QFile other(junk);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("not a picture");
+    }
+    SpotifyWithCoverUrl players;
+    NoApplications applications;
+    FakeClock clock;
+    MusicService music({players, applications, clock}, QString());
+    MusicViewModel model(music, clock);
+
+    players.coverUrl = QUrl::fromLocalFile(picture).toString();
+    music.refresh();
+    ASSERT_TRUE(waitUntil([&] { return model.hasTrack(); }));
+    EXPECT_TRUE(waitUntil([&] { return model.hasCover(); })) << "the cover never loaded";
+    EXPECT_EQ(model.cover().size(), QSize(40, 40));
+
+    players.coverUrl = QUrl::fromLocalFile(junk).toString();
+    music.refresh();
+    EXPECT_TRUE(waitUntil([&] { return !model.hasCover(); }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(model.hasCover());
 }
