@@ -1,9 +1,12 @@
 #include "media/MusicViewModel.h"
 
+#include "common/BoundedRead.h"
 #include "media/MusicService.h"
 #include "platform/Clock.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -97,6 +100,20 @@ QString oneLine(const QString &text)
 namespace {
 
 constexpr qint64 maxCoverBytes = 8 * 1024 * 1024;
+constexpr int maxCoverSide = 4096;
+
+// A picture that claims more pixels than a cover needs is refused before it is decoded.
+QImage decodeCover(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isEmpty() || size.width() > maxCoverSide || size.height() > maxCoverSide)
+        return {};
+    return reader.read();
+}
 
 // Not named tr: inside the class that name is QObject's, with the class as its context.
 QString viewText(const char *text)
@@ -247,8 +264,15 @@ void MusicViewModel::loadCoverUrl()
         m_urlCover = QImage();
         emit coverChanged();
     }
-    if (url.isEmpty() || !(url.scheme() == QLatin1String("https") ||
-                           url.scheme() == QLatin1String("http") || url.isLocalFile()))
+    if (url.isLocalFile()) {
+        // Read here and bounded: a FIFO or a device named as the cover must not stall anything.
+        m_urlCover =
+            decodeCover(readBounded(url.toLocalFile(), maxCoverBytes).value_or(QByteArray()));
+        if (!m_urlCover.isNull())
+            emit coverChanged();
+        return;
+    }
+    if (!(url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
         return;
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
@@ -263,7 +287,8 @@ void MusicViewModel::loadCoverUrl()
         reply->deleteLater();
         if (url != m_coverUrl || reply->error() != QNetworkReply::NoError)
             return;
-        m_urlCover = QImage::fromData(reply->readAll());
-        emit coverChanged();
+        m_urlCover = decodeCover(reply->readAll());
+        if (!m_urlCover.isNull())
+            emit coverChanged();
     });
 }

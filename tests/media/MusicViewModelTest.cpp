@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Spotify plays one song whose cover is named by URL.
@@ -197,9 +199,24 @@ TEST(MusicViewModelTest, HasCoverOnceAPlayersCoverUrlHasLoaded)
     EXPECT_TRUE(waitUntil([&] { return model.hasCover(); })) << "the cover never loaded";
     EXPECT_EQ(model.cover().size(), QSize(40, 40));
 
-    players.coverUrl = QUrl::fromLocalFile(junk).toString();
-    music.refresh();
-    EXPECT_TRUE(waitUntil([&] { return !model.hasCover(); }));
-    waitUntil([] { return false; }, 300);
-    EXPECT_FALSE(model.hasCover());
+    // Bytes that are no picture, a picture far larger than any cover, and a FIFO that would
+    // block a plain read: no cover, the placeholder shows, and nothing waits.
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(5000, 1, Qt::blue));
+    }
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {junk, huge, fifo, picture + ".missing"}) {
+        players.coverUrl = QUrl::fromLocalFile(path).toString();
+        music.refresh();
+        ASSERT_TRUE(waitUntil([&] { return model.cover().isNull(); })) << path.toStdString();
+        waitUntil([] { return false; }, 200);
+        EXPECT_FALSE(model.hasCover()) << path.toStdString();
+        players.coverUrl = QUrl::fromLocalFile(picture).toString();
+        music.refresh();
+        ASSERT_TRUE(waitUntil([&] { return model.hasCover(); }));
+    }
 }
