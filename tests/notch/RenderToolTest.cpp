@@ -1,5 +1,7 @@
 // The headless renderer draws the real views: the collapsed body is the notch, the open body
-// fills the panel, and the open content draws something.
+// fills the panel, and the open content draws something. Its pretend track carries hostile
+// tags, which must show as the characters they are.
+#include "support/Ink.h"
 #include "support/ScreenReader.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -20,30 +23,110 @@ bool drawsSomethingBrighter(const QImage &image, QRect area)
     return false;
 }
 
+// The open music tab on a 190 × 32 notch: the content starts 20 points in and 14 below the
+// top strip; the 110-point cover is centred in its height, the texts start 16 points after it
+// and end 16 points before the three 40-point buttons.
+const QRect coverArea(20, 72, 110, 110);
+const QRect textColumn(146, 46, 322, 162);
+
+class RenderToolTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        out = new QTemporaryDir;
+        // A rich text that took effect would fetch the picture from here.
+        listener = new QTcpServer;
+        ASSERT_TRUE(listener->listen(QHostAddress::LocalHost));
+        const QString picture =
+            QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\">").arg(listener->serverPort());
+
+        QProcess render;
+        render.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("LANGUAGE", "en");
+        render.setProcessEnvironment(env);
+        render.start(FENLO_RENDER,
+                     {"--title", "<b>BOLD</b> <font color=\"red\">red</font> " + picture,
+                      "--artist", "<i>Ital</i> Artist", "--player",
+                      "<font color=\"red\">Player</font>", out->path()});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        ASSERT_EQ(render.exitCode(), 0);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete listener;
+        delete out;
+    }
+
+    static QImage picture(const QString &name)
+    {
+        return QImage(QDir(out->path()).filePath(name + "-en.png"));
+    }
+
+    static QTemporaryDir *out;
+    static QTcpServer *listener;
+};
+
+QTemporaryDir *RenderToolTest::out = nullptr;
+QTcpServer *RenderToolTest::listener = nullptr;
+
 } // namespace
 
-TEST(RenderToolTest, DrawsCollapsedAndOpenPanels)
+TEST_F(RenderToolTest, DrawsCollapsedAndOpenPanels)
 {
-    QTemporaryDir out;
-    QProcess render;
-    render.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("LANGUAGE", "en");
-    render.setProcessEnvironment(env);
-    render.start(FENLO_RENDER, {out.path()});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    ASSERT_EQ(render.exitCode(), 0);
-
-    const QImage collapsed(QDir(out.path()).filePath("collapsed-en.png"));
+    const QImage collapsed = picture("collapsed");
     ASSERT_EQ(collapsed.size(), QSize(660, 222));
     EXPECT_EQ(blackRunWidth(collapsed, 10), 190);
     EXPECT_EQ(blackRunWidth(collapsed, 100), 0);
 
     for (const char *tab : {"music", "files", "calendar", "notes", "clipboard", "monitor"}) {
-        const QImage open(QDir(out.path()).filePath(QString("open-%1-en.png").arg(tab)));
+        const QImage open = picture(QString("open-%1").arg(tab));
         ASSERT_FALSE(open.isNull()) << tab;
         EXPECT_EQ(blackRunWidth(open, 185), 660) << tab;
         EXPECT_TRUE(drawsSomethingBrighter(open, {300, 90, 60, 40})) << tab << ": no hint drawn";
         EXPECT_TRUE(drawsSomethingBrighter(open, {14, 4, 170, 24})) << tab << ": no tab bar";
     }
+}
+
+TEST_F(RenderToolTest, TagsInTrackTextsShowAsTheCharactersTheyAre)
+{
+    listener->waitForNewConnection(0);
+    EXPECT_FALSE(listener->hasPendingConnections()) << "the picture named in the title was fetched";
+    for (const char *name : {"open-music-no-cover", "open-music-playing"}) {
+        const QImage shot = picture(name);
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_EQ(redPixels(shot, textColumn), 0) << name << ": a colour tag took effect";
+    }
+
+    // Drawn literally, the title takes two lines, the second cut short at the column's end;
+    // drawn as markup it would be one short line, "BOLD red".
+    const QImage shot = picture("open-music-no-cover");
+    const QList<InkBand> lines = inkBands(shot, textColumn, 120);
+    ASSERT_GE(lines.size(), 3) << "title on two lines and the artist";
+    EXPECT_GT(lines[0].width(), textColumn.width() * 0.45) << "first title line";
+    EXPECT_GT(lines[1].width(), textColumn.width() * 0.8) << "second title line";
+}
+
+TEST_F(RenderToolTest, TrackWithoutCoverShowsThePlaceholder)
+{
+    const QImage shot = picture("open-music-no-cover");
+    ASSERT_FALSE(shot.isNull());
+    // White at 0.1 over the black body, inside the rounded corners.
+    for (const QPoint at : {QPoint(10, 18), QPoint(100, 28), QPoint(20, 100), QPoint(55, 8)})
+        EXPECT_NEAR(qGray(shot.pixel(coverArea.topLeft() + at)), 26, 6) << at.x() << "," << at.y();
+    EXPECT_LT(qGray(shot.pixel(coverArea.topLeft())), 10) << "the corner is rounded";
+    // The note symbol at white 0.5 in the middle.
+    const QList<InkBand> note = inkBands(shot, coverArea.adjusted(30, 30, -30, -30), 100);
+    ASSERT_EQ(note.size(), 1) << "one symbol in the middle";
+    int brightest = 0;
+    for (int y = coverArea.top(); y <= coverArea.bottom(); ++y)
+        for (int x = coverArea.left(); x <= coverArea.right(); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    EXPECT_NEAR(brightest, 140, 15) << "white 0.5 over the white 0.1";
+
+    // With a cover, the cover shows instead.
+    const QImage withCover = picture("open-music-playing");
+    EXPECT_GT(qRed(withCover.pixel(coverArea.center())), 150);
 }

@@ -1,5 +1,7 @@
 // Renders the notch panel's states to PNG files without a display, so anyone can look at
-// them: fenlo-render [output folder]. The language follows LANGUAGE, as in the app.
+// them: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] [output folder]. The
+// options replace the pretend track's texts, to see how any tags would look. The language
+// follows LANGUAGE, as in the app.
 #include "app/AppSettings.h"
 #include "app/Lang.h"
 #include "app/Translations.h"
@@ -57,6 +59,16 @@ struct ScriptedPower : PowerSources
     bool watch() override { return false; }
 };
 
+// The desktop knows one application, the pretend track's player.
+struct OneApplication : Applications
+{
+    QString name;
+    std::optional<QString> displayName(const QString &) const override
+    {
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    }
+};
+
 struct SteadyMotion : ReducedMotion
 {
     bool reduceMotion() const override { return false; }
@@ -94,7 +106,7 @@ struct Scene
 {
     explicit Scene(const QString &adapter = {})
         : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat),
-          settings(store), music({*scripting, *applications, *clock}, adapter),
+          settings(store), music({*scripting, applications, *clock}, adapter),
           battery(power, *timers), hud(audio, brightness, *timers)
     {
         state.setNotchSize({190, 32});
@@ -110,7 +122,7 @@ struct Scene
     NotchState state;
     AppSettings settings;
     std::unique_ptr<PlayerScripting> scripting = createSystemPlayerScripting();
-    std::unique_ptr<Applications> applications = createSystemApplications();
+    OneApplication applications;
     std::unique_ptr<Clock> clock = createSystemClock();
     std::unique_ptr<TimerSource> timers = createSystemTimers();
     ScriptedAudio audio;
@@ -150,6 +162,37 @@ void prepare(QQuickWindow &window)
     window.show();
 }
 
+// The pretend track: the options given, else a sample.
+struct TrackTexts
+{
+    QString title = QStringLiteral("Harbour Lights at the End of a Long Summer Evening");
+    QString artist = QStringLiteral("The Quiet Boats");
+    QString player;
+    QString folder = QStringLiteral("shots");
+};
+
+std::optional<TrackTexts> readArguments(const QStringList &arguments)
+{
+    TrackTexts texts;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        QString *option = argument == QLatin1String("--title")    ? &texts.title
+                          : argument == QLatin1String("--artist") ? &texts.artist
+                          : argument == QLatin1String("--player") ? &texts.player
+                                                                  : nullptr;
+        if (option) {
+            if (++i == arguments.size())
+                return std::nullopt;
+            *option = arguments[i];
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return std::nullopt;
+        } else {
+            texts.folder = argument;
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,11 +202,18 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     installTranslations(app);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
+    const auto texts = readArguments(app.arguments());
+    if (!texts) {
+        std::fprintf(stderr, "usage: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] "
+                             "[output folder]\n");
+        return 2;
+    }
+    const QDir out(texts->folder);
     QDir().mkpath(out.path());
     Camera camera(out, Lang::isSpanish() ? QStringLiteral("es") : QStringLiteral("en"));
 
     Scene scene;
+    scene.applications.name = texts->player;
     scene.battery.start();
     scene.hud.start();
     scene.hud.poll(true, true); // the first readings only set the references
@@ -189,12 +239,19 @@ int main(int argc, char **argv)
     // The music tab with a track, its cover and tint; then its collapsed indicator.
     scene.state.setTab(FenloTab::music);
     StreamUpdate track;
-    track.title = QStringLiteral("Harbour Lights at the End of a Long Summer Evening");
-    track.artist = QStringLiteral("The Quiet Boats");
+    track.title = texts->title;
+    track.artist = texts->artist;
+    track.bundleID = QStringLiteral("org.example.Player");
     track.playing = true;
-    track.artworkData = sampleCover();
     track.duration = 245.9;
     track.elapsed = 59.99;
+    // Without a cover or a duration first: the placeholder and no progress row.
+    StreamUpdate bare = track;
+    bare.duration.reset();
+    bare.elapsed.reset();
+    scene.music.handle(bare);
+    shoot(QStringLiteral("open-music-no-cover"));
+    track.artworkData = sampleCover();
     scene.music.handle(track);
     shoot(QStringLiteral("open-music-playing"));
     scene.state.setExpanded(false);
