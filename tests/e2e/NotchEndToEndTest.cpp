@@ -1,12 +1,15 @@
 // The real fenlo on its own X server, with and without a compositing manager: the notch
 // opens under a resting pointer, closes when it leaves, and lets clicks through while closed.
+#include "support/Ink.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
+#include "support/TestPlayer.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,6 +22,8 @@ constexpr int notchRow = 10;
 constexpr QRgb desktopColour = 0x5b7fa6;
 // Below the tab content and above where the bottom corners begin.
 constexpr int bodyRow = 180;
+// The music tab's texts, within the panel: beside the cover, before the buttons.
+const QRect textColumn(146, 38, 322, 162);
 
 class NotchEndToEndTest : public ::testing::TestWithParam<bool>
 {
@@ -150,6 +155,37 @@ TEST_P(NotchEndToEndTest, VolumeChangeWidensTheNotchForOneAndAHalfSeconds)
     const qint64 shown = clock.elapsed();
     EXPECT_GE(shown, 1400);
     std::printf("the volume indicator showed for about %lld ms\n", shown);
+}
+
+TEST_P(NotchEndToEndTest, TagsInAPlayersTrackShowAsTheCharactersTheyAre)
+{
+    // A rich text that took effect would fetch the picture from here.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    TestPlayer player(bus.address(), "fenlotest");
+    ASSERT_TRUE(player.isRegistered());
+    player.setTrack(QString("<b>BOLD</b> <font color=\"red\">red</font> "
+                            "<img src=\"http://127.0.0.1:%1/x.png\">")
+                        .arg(listener.serverPort()),
+                    {"<i>Ital</i> Artist"}, 215'000'000);
+    player.setStatus("Playing");
+
+    xdotool({"mousemove", "640", "10"});
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
+    // Drawn literally, the title fills two lines and the artist's line follows.
+    QList<InkBand> lines;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lines = inkBands(panel(), textColumn, 120);
+            return lines.size() >= 3 && lines[1].width() > textColumn.width() * 0.8;
+        },
+        10000))
+        << "the track never showed as literal text";
+    waitUntil([] { return false; }, 300); // let a picture request reach the listener
+    EXPECT_GT(lines[0].width(), textColumn.width() * 0.45);
+    EXPECT_EQ(redPixels(panel(), textColumn), 0) << "a colour tag took effect";
+    listener.waitForNewConnection(0);
+    EXPECT_FALSE(listener.hasPendingConnections()) << "the picture named in the title was fetched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),
