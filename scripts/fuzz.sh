@@ -11,11 +11,15 @@ build=${FENLO_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-5}
 shift || true
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
+mkdir -p "$build"
+if ! { [ -f "$build/CMakeCache.txt" ] ||
   cmake -S "$root" -B "$build" -G Ninja -DFENLO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo; } >"$build/build.log" 2>&1 ||
+  ! cmake --build "$build" --target fuzz-all -j"$(nproc)" >>"$build/build.log" 2>&1; then
+  tail -40 "$build/build.log"
+  echo "fuzz: the build failed"
+  exit 1
 fi
-cmake --build "$build" --target fuzz-all -j"$(nproc)" >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
