@@ -5,7 +5,6 @@
 
 #include <QSettings>
 
-#include <cmath>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QSettings store(path, QSettings::IniFormat);
         const AppSettings settings(store);
-        FUZZ_CHECK(std::isfinite(settings.openDelay()));
+        FUZZ_CHECK(settings.openDelay() >= 0 && settings.openDelay() <= AppSettings::maxOpenDelay);
         const QList<FenloTab> visible = settings.visibleTabs();
         FUZZ_CHECK(!visible.isEmpty());
         FUZZ_CHECK(settings.visibleTabIds().size() == visible.size());

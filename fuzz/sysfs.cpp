@@ -5,9 +5,11 @@
 #include "indicators/BatteryService.h"
 #include "platform/Brightness.h"
 #include "platform/PowerSources.h"
+#include "platform/linux/Sysfs.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +57,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
+
+    // The value parsers alone: numbers are finite, a level is within 0…1.
+    const QByteArray first = QByteArray::fromStdString(contents(input));
+    const QByteArray second = QByteArray::fromStdString(contents(input));
+    if (const auto number = Sysfs::number(first))
+        FUZZ_CHECK(std::isfinite(*number));
+    if (const auto integer = Sysfs::integer(first); integer && Sysfs::number(first))
+        FUZZ_CHECK(double(*integer) == *Sysfs::number(first));
+    if (const auto level = Sysfs::brightnessLevel(first, second))
+        FUZZ_CHECK(*level >= 0 && *level <= 1);
+
     QDir root(fuzz::scratch().filePath(QStringLiteral("sys")));
     root.removeRecursively();
 
@@ -86,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const auto descriptions = createSystemPowerSources(root.path())->descriptions();
     FUZZ_CHECK(descriptions);
-    BatteryService::readingFrom(*descriptions);
-    createSystemBrightness(root.path())->read();
+    const BatteryService::Reading reading = BatteryService::readingFrom(*descriptions);
+    if (reading.level)
+        FUZZ_CHECK(*reading.level >= 0 && *reading.level <= 100);
+    if (const auto level = createSystemBrightness(root.path())->read())
+        FUZZ_CHECK(*level >= 0 && *level <= 1);
     return 0;
 }
