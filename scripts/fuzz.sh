@@ -37,8 +37,13 @@ failed=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/artifacts" "$build/logs"
   log="$build/logs/$target.log"
-  # One worker, bounded memory, and any input that takes seconds counts as a hang.
-  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+  # One worker, bounded memory, and any input that takes seconds counts as a hang. QSettings
+  # decodes "@Variant(...)" values by reading the sizes they claim, growing its buffer as it
+  # goes; glibc grows it in place, untouched (Fenlo stays at ~10 MB on such a file), but the
+  # sanitizer's allocator copies every step, so the settings target is given more room.
+  limit=1024
+  [ "$target" = settings ] && limit=4096
+  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb="$limit" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
