@@ -20,6 +20,27 @@ const QString music = QStringLiteral("Music");
 
 constexpr double coverMinSide = 240;
 
+// Splits a track answer on every "|||" that is not escaped, taking the escapes out of the fields.
+QStringList splitAnswer(const QString &answer)
+{
+    QStringList parts;
+    QString field;
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        const QChar c = answer[i];
+        if (c == QLatin1Char('\\') && i + 1 < answer.size()) {
+            field.append(answer[++i]);
+        } else if (c == QLatin1Char('|') && QStringView(answer).mid(i, 3) == QLatin1String("|||")) {
+            parts.append(field);
+            field.clear();
+            i += 2;
+        } else {
+            field.append(c);
+        }
+    }
+    parts.append(field);
+    return parts;
+}
+
 } // namespace
 
 MusicService::MusicService(Ports ports, QString adapterProgram, QObject *parent)
@@ -205,7 +226,7 @@ std::optional<TrackInfo> MusicService::query(const PlayerScripting &scripting, b
 
 std::optional<TrackInfo> MusicService::trackFromAnswer(const QString &answer, const QString &player)
 {
-    const QStringList parts = answer.split(QStringLiteral("|||"));
+    const QStringList parts = splitAnswer(answer);
     if (parts.size() < 3)
         return std::nullopt;
     TrackInfo track;

@@ -63,6 +63,7 @@ public:
     // The adapter's seek argument: whole microseconds, truncated toward zero.
     static QString seekArgument(double seconds);
     // A player's "name|||artist|||state|||url" answer as a track; absent for fewer than 3 fields.
+    // A backslash escapes the character after it, so escaped separators stay in their field.
     static std::optional<TrackInfo> trackFromAnswer(const QString &answer, const QString &player);
 
 signals:

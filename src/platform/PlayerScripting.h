@@ -13,8 +13,9 @@ public:
     virtual ~PlayerScripting() = default;
 
     virtual bool isRunning(const QString &player) const = 0;
-    // The current track as "name|||artist|||state|||" plus the cover URL when asked for;
-    // empty while the player is stopped; absent when the player cannot be asked.
+    // The current track as "name|||artist|||state|||" plus the cover URL when asked for, each
+    // field escaped with escapeAnswerField; empty while the player is stopped; absent when the
+    // player cannot be asked.
     virtual std::optional<QString> currentTrack(const QString &player,
                                                 bool withArtworkUrl) const = 0;
     // "playpause", "next track" or "previous track".
@@ -22,3 +23,17 @@ public:
 };
 
 std::unique_ptr<PlayerScripting> createSystemPlayerScripting();
+
+// A field of a track answer with "\" and "|" escaped by a "\", so that a title holding "|||"
+// cannot shift the fields after it.
+inline QString escapeAnswerField(const QString &field)
+{
+    QString escaped;
+    escaped.reserve(field.size());
+    for (const QChar c : field) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('|'))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(c);
+    }
+    return escaped;
+}

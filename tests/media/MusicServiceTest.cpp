@@ -172,6 +172,29 @@ TEST_F(MusicServiceTest, ScriptingAnswersBecomeTracks)
         EXPECT_EQ(MusicService::trackFromAnswer(c.answer, c.player), c.track) << c.answer;
 }
 
+TEST_F(MusicServiceTest, SeparatorInsideAFieldDoesNotShiftTheOthers)
+{
+    const QStringList fields[] = {
+        {"Ti|||tle", "Band", "paused", "https://i.example/a.jpg"},
+        {"Title", "Ba|||nd", "paused", "https://i.example/a.jpg"},
+        {"Title", "Band", "pa|||used", "https://i.example/a.jpg"},
+        {"Title", "Band", "paused", "https://i.example/a|||.jpg"},
+        {"|||", "|||", "paused", ""},
+        {"back\\slash\\", "pipe | and || and \\|||", "playing", ""},
+    };
+    for (const QStringList &f : fields) {
+        QStringList escaped;
+        for (const QString &field : f)
+            escaped.append(escapeAnswerField(field));
+        const auto track = MusicService::trackFromAnswer(escaped.join("|||"), "Spotify");
+        ASSERT_TRUE(track) << f.join(" / ").toStdString();
+        EXPECT_EQ(track->title, f[0]);
+        EXPECT_EQ(track->artist, f[1]);
+        EXPECT_EQ(track->isPlaying, f[2] == "playing") << f.join(" / ").toStdString();
+        EXPECT_EQ(track->artworkURL.has_value(), f[3] == "https://i.example/a.jpg");
+    }
+}
+
 TEST_F(MusicServiceTest, PlayingPlayerWinsAndSpotifyIsAskedFirst)
 {
     scripting.answers = {{"Spotify", "S|||a|||paused|||"}, {"Music", "M|||b|||playing|||"}};

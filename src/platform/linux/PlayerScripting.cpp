@@ -37,10 +37,10 @@ public:
         if (state->playbackStatus == QLatin1String("Stopped"))
             return QString();
         const QString separator = QStringLiteral("|||");
-        return state->metadata.title + separator +
-               state->metadata.artists.join(QStringLiteral(", ")) + separator +
-               state->playbackStatus.toLower() + separator +
-               (withArtworkUrl ? state->metadata.artUrl : QString());
+        return escapeAnswerField(state->metadata.title) + separator +
+               escapeAnswerField(state->metadata.artists.join(QStringLiteral(", "))) + separator +
+               escapeAnswerField(state->playbackStatus.toLower()) + separator +
+               escapeAnswerField(withArtworkUrl ? state->metadata.artUrl : QString());
     }
 
     void command(const QString &player, const QString &command) const override
