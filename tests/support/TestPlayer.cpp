@@ -1,6 +1,8 @@
 #include "support/TestPlayer.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QUuid>
 
 TestPlayer::TestPlayer(const QString &busAddress, const QString &name)
@@ -85,4 +87,63 @@ void TestPlayer::announce(const QVariantMap &changed)
         "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged");
     signal << QString("org.mpris.MediaPlayer2.Player") << changed << QStringList();
     m_connection.send(signal);
+}
+
+RawPlayer::RawPlayer(const QString &busAddress, const QString &name)
+    : m_connectionName(QUuid::createUuid().toString()),
+      m_connection(QDBusConnection::connectToBus(busAddress, m_connectionName)), m_name(name)
+{
+    m_registered = m_connection.registerVirtualObject("/org/mpris/MediaPlayer2", this) &&
+                   m_connection.registerService(busName());
+}
+
+RawPlayer::~RawPlayer()
+{
+    m_connection.unregisterService(busName());
+    m_connection.unregisterObject("/org/mpris/MediaPlayer2");
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool RawPlayer::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    if (hang)
+        return true;
+    if (message.member() == "GetAll")
+        connection.send(message.createReply(getAllReply));
+    else if (message.member() == "Get")
+        connection.send(message.createReply(getReply));
+    else
+        connection.send(message.createReply());
+    return true;
+}
+
+void RawPlayer::emitSignal(const QString &interface, const QString &member,
+                           const QVariantList &arguments)
+{
+    QDBusMessage signal = QDBusMessage::createSignal("/org/mpris/MediaPlayer2", interface, member);
+    signal.setArguments(arguments);
+    m_connection.send(signal);
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const WrongStruct &value)
+{
+    argument.beginStructure();
+    argument << value.text << value.number;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, WrongStruct &value)
+{
+    argument.beginStructure();
+    argument >> value.text >> value.number;
+    argument.endStructure();
+    return argument;
+}
+
+void registerWrongTypes()
+{
+    qDBusRegisterMetaType<WrongStruct>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    qDBusRegisterMetaType<QMap<QString, int>>();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -118,3 +121,45 @@ signals:
 private:
     TestPlayer *m_player;
 };
+
+// A player that answers as no well-behaved one does: property reads get whatever body the test
+// sets, or no answer at all while it hangs; it sends signals with any body.
+class RawPlayer : public QDBusVirtualObject
+{
+    Q_OBJECT
+
+public:
+    RawPlayer(const QString &busAddress, const QString &name);
+    ~RawPlayer() override;
+
+    bool isRegistered() const { return m_registered; }
+    QString busName() const { return "org.mpris.MediaPlayer2." + m_name; }
+    void emitSignal(const QString &interface, const QString &member, const QVariantList &arguments);
+
+    // The arguments of the replies to Properties.GetAll and Properties.Get.
+    QVariantList getAllReply;
+    QVariantList getReply;
+    // Takes every call and never answers.
+    bool hang = false;
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    QString m_connectionName;
+    QDBusConnection m_connection;
+    QString m_name;
+    bool m_registered = false;
+};
+
+// Bodies of types that MPRIS does not allow, for RawPlayer.
+struct WrongStruct
+{
+    QString text;
+    int number = 0;
+};
+Q_DECLARE_METATYPE(WrongStruct)
+QDBusArgument &operator<<(QDBusArgument &argument, const WrongStruct &value);
+const QDBusArgument &operator>>(const QDBusArgument &argument, WrongStruct &value);
+// Registers the types above with QtDBus; call once before using them.
+void registerWrongTypes();

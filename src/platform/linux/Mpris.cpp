@@ -6,65 +6,129 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Mpris {
 
 namespace {
 
-QDBusMessage callBlocking(const QDBusConnection &bus, QDBusMessage message)
+constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+
+QDBusMessage getAllMessage(const QString &busName)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface,
+                                                          QStringLiteral("GetAll"));
+    message << playerInterface;
+    return message;
+}
+
+QDBusMessage desktopEntryMessage(const QString &busName)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface,
+                                                          QStringLiteral("Get"));
+    message << rootInterface << QStringLiteral("DesktopEntry");
+    return message;
+}
+
+QDBusMessage callBlocking(const QDBusConnection &bus, const QDBusMessage &message)
 {
     return bus.call(message, QDBus::Block, callTimeoutMs);
 }
 
-std::optional<QVariantMap> getAll(const QDBusConnection &bus, const QString &busName,
-                                  const QString &interface)
+bool isReply(const QDBusMessage &message, const char *signature)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        busName, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("GetAll"));
-    message << interface;
-    const QDBusMessage reply = callBlocking(bus, message);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    return message.type() == QDBusMessage::ReplyMessage &&
+           message.signature() == QLatin1String(signature) && !message.arguments().isEmpty();
+}
+
+// An a{sv} that QtDBus left undecoded (it does so for maps, also inside variants).
+std::optional<QVariantMap> variantMapFrom(const QVariant &value)
+{
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
         return std::nullopt;
-    return toVariantMap(reply.arguments().first());
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a{sv}"))
+        return std::nullopt;
+    QVariantMap map;
+    argument >> map;
+    return map;
 }
 
-QVariant unwrap(const QVariant &value)
+std::optional<QString> stringFrom(const QVariant &value)
 {
-    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        return value.value<QDBusVariant>().variant();
-    return value;
+    if (value.userType() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
 }
 
-QStringList toStringList(const QVariant &value)
+// Any D-Bus integer, or a finite double, as an int64 (saturated).
+std::optional<qint64> integerFrom(const QVariant &value)
 {
-    const QVariant plain = unwrap(value);
-    if (plain.userType() == qMetaTypeId<QDBusArgument>()) {
-        QStringList list;
-        plain.value<QDBusArgument>() >> list;
-        return list;
+    switch (value.userType()) {
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(int64Max)));
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        if (number >= 9.2e18)
+            return int64Max;
+        if (number <= -9.2e18)
+            return std::numeric_limits<qint64>::min();
+        return qint64(number);
     }
-    if (plain.userType() == QMetaType::QStringList)
-        return plain.toStringList();
-    if (plain.userType() == QMetaType::QString)
-        return {plain.toString()};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> numberFrom(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Double) {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional(number) : std::nullopt;
+    }
+    if (const auto integer = integerFrom(value))
+        return double(*integer);
+    return std::nullopt;
+}
+
+QStringList stringsFrom(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.userType() == QMetaType::QString)
+        return {value.toString()};
     return {};
 }
 
-} // namespace
-
-QVariantMap toVariantMap(const QVariant &value)
+// D-Bus refuses to send a malformed object path; a player may give any text as its track id.
+bool isObjectPath(const QString &path)
 {
-    const QVariant plain = unwrap(value);
-    if (plain.userType() == qMetaTypeId<QDBusArgument>()) {
-        QVariantMap map;
-        const QDBusArgument argument = plain.value<QDBusArgument>();
-        if (argument.currentType() == QDBusArgument::MapType)
-            argument >> map;
-        return map;
-    }
-    return plain.toMap();
+    static const QRegularExpression valid(QStringLiteral("^/([A-Za-z0-9_]+(/[A-Za-z0-9_]+)*)?$"));
+    return valid.match(path).hasMatch();
 }
+
+qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    if (__builtin_sub_overflow(a, b, &result))
+        return b < 0 ? int64Max : std::numeric_limits<qint64>::min();
+    return result;
+}
+
+} // namespace
 
 bool isPlayerName(const QString &busName)
 {
@@ -94,50 +158,121 @@ QString ownerOf(const QDBusConnection &bus, const QString &busName)
     return owner.isValid() ? owner.value() : QString();
 }
 
-Metadata metadataFrom(const QVariantMap &map)
+std::optional<QVariantMap> propertiesFromReply(const QDBusMessage &reply)
+{
+    if (!isReply(reply, "a{sv}"))
+        return std::nullopt;
+    return variantMapFrom(reply.arguments().first());
+}
+
+std::optional<PropertiesChange> propertiesChangedFrom(const QDBusMessage &signal)
+{
+    if (signal.type() != QDBusMessage::SignalMessage ||
+        signal.signature() != QLatin1String("sa{sv}as") || signal.arguments().size() != 3)
+        return std::nullopt;
+    const QVariantList arguments = signal.arguments();
+    const auto changed = variantMapFrom(arguments[1]);
+    if (!changed)
+        return std::nullopt;
+    return PropertiesChange{arguments[0].toString(), *changed, arguments[2].toStringList()};
+}
+
+std::optional<qint64> seekedFrom(const QDBusMessage &signal)
+{
+    if (signal.type() != QDBusMessage::SignalMessage || signal.signature() != QLatin1String("x") ||
+        signal.arguments().size() != 1)
+        return std::nullopt;
+    return std::max<qint64>(0, signal.arguments().first().toLongLong());
+}
+
+std::optional<QString> stringFromGetReply(const QDBusMessage &reply)
+{
+    if (!isReply(reply, "v"))
+        return std::nullopt;
+    return stringFrom(reply.arguments().first().value<QDBusVariant>().variant());
+}
+
+Metadata metadataFrom(const QVariant &value)
 {
     Metadata metadata;
-    const QVariant trackId = unwrap(map.value(QStringLiteral("mpris:trackid")));
-    metadata.trackId = trackId.userType() == qMetaTypeId<QDBusObjectPath>()
-                           ? trackId.value<QDBusObjectPath>().path()
-                           : trackId.toString();
-    metadata.title = unwrap(map.value(QStringLiteral("xesam:title"))).toString();
-    metadata.artists = toStringList(map.value(QStringLiteral("xesam:artist")));
-    metadata.artUrl = unwrap(map.value(QStringLiteral("mpris:artUrl"))).toString();
-    const QVariant length = unwrap(map.value(QStringLiteral("mpris:length")));
-    bool ok = false;
-    const qint64 microseconds = length.toLongLong(&ok);
-    if (ok && microseconds > 0)
-        metadata.lengthMicroseconds = microseconds;
+    const auto map = variantMapFrom(value);
+    if (!map)
+        return metadata;
+    const QVariant trackId = map->value(QStringLiteral("mpris:trackid"));
+    if (trackId.userType() == qMetaTypeId<QDBusObjectPath>())
+        metadata.trackId = trackId.value<QDBusObjectPath>().path();
+    else
+        metadata.trackId = stringFrom(trackId).value_or(QString());
+    metadata.title = stringFrom(map->value(QStringLiteral("xesam:title"))).value_or(QString());
+    metadata.artists = stringsFrom(map->value(QStringLiteral("xesam:artist")));
+    metadata.artUrl = stringFrom(map->value(QStringLiteral("mpris:artUrl"))).value_or(QString());
+    const auto length = integerFrom(map->value(QStringLiteral("mpris:length")));
+    if (length && *length > 0)
+        metadata.lengthMicroseconds = length;
     return metadata;
 }
 
-std::optional<PlayerState> readPlayer(const QDBusConnection &bus, const QString &busName)
+void applyProperties(PlayerState &state, const QVariantMap &properties)
 {
-    const auto properties = getAll(bus, busName, playerInterface);
+    const auto has = [&](const char *key) { return properties.contains(QLatin1String(key)); };
+    const auto value = [&](const char *key) { return properties.value(QLatin1String(key)); };
+    if (has("PlaybackStatus"))
+        state.playbackStatus = stringFrom(value("PlaybackStatus")).value_or(QString());
+    if (has("Metadata"))
+        state.metadata = metadataFrom(value("Metadata"));
+    if (has("Position")) {
+        const auto position = integerFrom(value("Position"));
+        state.positionMicroseconds =
+            position ? std::optional(std::max<qint64>(0, *position)) : std::nullopt;
+    }
+    if (has("Rate")) {
+        const auto rate = numberFrom(value("Rate"));
+        state.rate = rate ? std::optional(std::clamp(*rate, 0.0, maxRate)) : std::nullopt;
+    }
+}
+
+std::optional<PlayerState> playerFromReply(const QString &busName, const QDBusMessage &reply)
+{
+    const auto properties = propertiesFromReply(reply);
     if (!properties)
         return std::nullopt;
     PlayerState state;
     state.busName = busName;
-    state.playbackStatus = unwrap(properties->value(QStringLiteral("PlaybackStatus"))).toString();
-    state.metadata = metadataFrom(toVariantMap(properties->value(QStringLiteral("Metadata"))));
-    bool ok = false;
-    const qint64 position = unwrap(properties->value(QStringLiteral("Position"))).toLongLong(&ok);
-    if (ok)
-        state.positionMicroseconds = position;
+    applyProperties(state, *properties);
     return state;
+}
+
+std::optional<PlayerState> readPlayer(const QDBusConnection &bus, const QString &busName)
+{
+    return playerFromReply(busName, callBlocking(bus, getAllMessage(busName)));
+}
+
+QDBusPendingCall readPlayerAsync(const QDBusConnection &bus, const QString &busName)
+{
+    return bus.asyncCall(getAllMessage(busName), callTimeoutMs);
 }
 
 QString desktopEntry(const QDBusConnection &bus, const QString &busName)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        busName, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    message << rootInterface << QStringLiteral("DesktopEntry");
-    const QDBusMessage reply = callBlocking(bus, message);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return unwrap(reply.arguments().first()).toString();
+    return stringFromGetReply(callBlocking(bus, desktopEntryMessage(busName))).value_or(QString());
+}
+
+QDBusPendingCall desktopEntryAsync(const QDBusConnection &bus, const QString &busName)
+{
+    return bus.asyncCall(desktopEntryMessage(busName), callTimeoutMs);
+}
+
+std::optional<qint64> extrapolatedPosition(const PlayerState &state, double secondsSinceRead)
+{
+    if (!state.positionMicroseconds)
+        return std::nullopt;
+    double position = double(*state.positionMicroseconds);
+    if (state.playbackStatus == QLatin1String("Playing") && secondsSinceRead > 0)
+        position += secondsSinceRead * state.rate.value_or(1.0) * 1e6;
+    const double end =
+        state.metadata.lengthMicroseconds ? double(*state.metadata.lengthMicroseconds) : 9.2e18;
+    // Compared as doubles, so the conversion below stays within int64.
+    return qint64(std::clamp(position, 0.0, std::min(end, 9.2e18)));
 }
 
 bool callPlayer(const QDBusConnection &bus, const QString &busName, const QString &method,
@@ -154,12 +289,15 @@ bool setPosition(const QDBusConnection &bus, const QString &busName, qint64 micr
     const auto state = readPlayer(bus, busName);
     if (!state)
         return false;
-    if (!state->metadata.trackId.isEmpty() && state->metadata.trackId.startsWith(QLatin1Char('/')))
+    microseconds = std::max<qint64>(0, microseconds);
+    if (state->metadata.lengthMicroseconds)
+        microseconds = std::min(microseconds, *state->metadata.lengthMicroseconds);
+    if (state->metadata.trackId.size() > 1 && isObjectPath(state->metadata.trackId))
         return callPlayer(bus, busName, QStringLiteral("SetPosition"),
                           {QVariant::fromValue(QDBusObjectPath(state->metadata.trackId)),
                            QVariant::fromValue(microseconds)});
     // Without a track id only a relative seek is possible.
-    const qint64 offset = microseconds - state->positionMicroseconds.value_or(0);
+    const qint64 offset = saturatingSubtract(microseconds, state->positionMicroseconds.value_or(0));
     return callPlayer(bus, busName, QStringLiteral("Seek"), {QVariant::fromValue(offset)});
 }
 
