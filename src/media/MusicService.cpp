@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -144,9 +145,11 @@ void MusicService::handle(const StreamParseResult &result)
     track.artworkData = cover;
     track.duration = update.duration;
     track.playerName = displayName(update.bundleID);
+    track.playbackRate = update.playbackRate;
 
-    const bool keepAnchor =
-        sameSong && update.elapsed == m_reportedElapsed && m_track->isPlaying == update.playing;
+    const bool keepAnchor = sameSong && update.elapsed == m_reportedElapsed &&
+                            m_track->isPlaying == update.playing &&
+                            m_track->playbackRate == update.playbackRate;
     if (!keepAnchor) {
         m_reportedElapsed = update.elapsed;
         m_elapsedAnchor = update.elapsed;
@@ -260,8 +263,11 @@ void MusicService::send(const QString &systemID, const QString &script)
 
 void MusicService::seek(double seconds)
 {
-    if (!m_adapter)
+    if (!m_adapter || !std::isfinite(seconds))
         return;
+    seconds = std::max(0.0, seconds);
+    if (m_track && m_track->duration && *m_track->duration > 0)
+        seconds = std::min(seconds, *m_track->duration);
     runAdapter({QStringLiteral("seek"), seekArgument(seconds)});
     m_elapsedAnchor = seconds;
     m_anchorTime = m_ports.clock.now();
@@ -270,9 +276,13 @@ void MusicService::seek(double seconds)
 
 QString MusicService::seekArgument(double seconds)
 {
-    if (!std::isfinite(seconds))
+    if (!std::isfinite(seconds) || !(seconds > 0))
         return QStringLiteral("0");
-    return QString::number(static_cast<qint64>(std::trunc(seconds * 1000000.0)));
+    const double microseconds = std::trunc(seconds * 1000000.0);
+    // Beyond what int64 holds (a track of absurd length): the furthest point there is.
+    if (microseconds >= 9.2e18)
+        return QString::number(std::numeric_limits<qint64>::max());
+    return QString::number(static_cast<qint64>(microseconds));
 }
 
 std::optional<double> MusicService::position(double time) const
@@ -280,7 +290,8 @@ std::optional<double> MusicService::position(double time) const
     if (!m_track || !m_track->duration || !(*m_track->duration > 0) || !m_elapsedAnchor)
         return std::nullopt;
     const double duration = *m_track->duration;
-    const double value = *m_elapsedAnchor + (m_track->isPlaying ? time - m_anchorTime : 0);
+    const double moved = m_track->isPlaying ? (time - m_anchorTime) * m_track->playbackRate : 0;
+    const double value = *m_elapsedAnchor + moved;
     if (!(value > 0))
         return 0.0;
     return std::min(value, duration);

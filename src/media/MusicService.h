@@ -54,13 +54,15 @@ public:
     // `systemID` is the adapter's "send" number, `script` the player's own command.
     void send(const QString &systemID, const QString &script);
     void seek(double seconds);
-    // The extrapolated position at `time` (seconds of the clock), within 0…duration.
+    // The extrapolated position at `time` (seconds of the clock), moving at the track's rate,
+    // within 0…duration.
     std::optional<double> position(double time) const;
 
     // One scripting poll: a playing player wins over a paused one; Spotify is asked first.
     static std::optional<TrackInfo> query(const PlayerScripting &scripting, bool spotify,
                                           bool music);
-    // The adapter's seek argument: whole microseconds, truncated toward zero.
+    // The adapter's seek argument: whole microseconds, truncated toward zero, within what the
+    // adapter accepts (0…the largest int64).
     static QString seekArgument(double seconds);
     // A player's "name|||artist|||state|||url" answer as a track; absent for fewer than 3 fields.
     // A backslash escapes the character after it, so escaped separators stay in their field.

@@ -3,7 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -13,10 +15,13 @@ std::optional<QString> stringAt(const QJsonObject &object, const char *key)
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
 
+// A finite JSON number; anything else is absent.
 std::optional<double> numberAt(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value.toDouble();
 }
 
 // Each byte's six-bit value; -1 for bytes outside the alphabet, -2 for the padding '='.
@@ -104,8 +109,16 @@ StreamParseResult parseStreamLine(const QByteArray &line)
         update.bundleID = stringAt(payload, "bundleIdentifier");
     if (const auto artwork = stringAt(payload, "artworkData"))
         update.artworkData = decodeLenientBase64(artwork->toLatin1());
+    // A negative length means nothing; a negative position is the start.
     update.duration = numberAt(payload, "duration");
+    if (update.duration && *update.duration < 0)
+        update.duration.reset();
     update.elapsed = numberAt(payload, "elapsedTime");
+    if (update.elapsed)
+        update.elapsed = std::max(0.0, *update.elapsed);
+    // Absent in records of adapters that know no rate: those play at normal speed.
+    update.playbackRate =
+        std::clamp(numberAt(payload, "playbackRate").value_or(1.0), 0.0, maxPlaybackRate);
     return update;
 }
 

@@ -15,8 +15,11 @@ struct StreamUpdate
     bool playing = false;
     std::optional<QString> bundleID;
     std::optional<QByteArray> artworkData;
+    // Finite and not negative when present.
     std::optional<double> duration;
     std::optional<double> elapsed;
+    // How fast the position moves while playing, within 0…maxPlaybackRate.
+    double playbackRate = 1;
 
     bool operator==(const StreamUpdate &) const = default;
 };
@@ -33,6 +36,8 @@ struct StreamEmpty
 };
 
 using StreamParseResult = std::variant<StreamUpdate, StreamInvalid, StreamEmpty>;
+
+constexpr double maxPlaybackRate = 16;
 
 // Parses one line of the adapter's output. Pure; safe on any thread.
 StreamParseResult parseStreamLine(const QByteArray &line);

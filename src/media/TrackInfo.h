@@ -20,6 +20,8 @@ struct TrackInfo
     // The player asked in scripting mode ("Spotify", "Music"); empty for adapter tracks.
     QString player;
     QString playerName;
+    // How fast the position moves while playing (1 is normal speed).
+    double playbackRate = 1;
 
     bool operator==(const TrackInfo &) const = default;
 };

@@ -12,6 +12,10 @@
 #include <QBuffer>
 #include <QHash>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -97,6 +101,29 @@ TEST_F(MusicServiceTest, PositionStaysWithinTheTrack)
     EXPECT_FALSE(music.position(clock.t));
     music.handle(record("C", true));
     EXPECT_FALSE(music.position(clock.t)) << "no elapsed value, no position";
+}
+
+TEST_F(MusicServiceTest, PositionMovesAtThePlaybackRate)
+{
+    StreamUpdate fast = record("A", true, 10);
+    fast.playbackRate = 2;
+    music.handle(fast);
+    EXPECT_EQ(music.track()->playbackRate, 2);
+    clock.t += 5;
+    EXPECT_EQ(music.position(clock.t), 20);
+
+    // A new rate counts from the position the record brings, not from the old anchor.
+    StreamUpdate slow = record("A", true, 20);
+    slow.playbackRate = 0.5;
+    music.handle(slow);
+    clock.t += 10;
+    EXPECT_EQ(music.position(clock.t), 25);
+
+    StreamUpdate still = record("A", true, 25);
+    still.playbackRate = 0;
+    music.handle(still);
+    clock.t += 10;
+    EXPECT_EQ(music.position(clock.t), 25);
 }
 
 TEST_F(MusicServiceTest, CoverCarriesOverForTheSameSongOnly)
@@ -231,6 +258,20 @@ TEST(MusicServiceRulesTest, SeekSendsWholeMicrosecondsTruncated)
     EXPECT_EQ(MusicService::seekArgument(30), "30000000");
     EXPECT_EQ(MusicService::seekArgument(1.0000009), "1000000");
     EXPECT_EQ(MusicService::seekArgument(12.3456789), "12345678");
+
+    // Whatever the number, the argument is one the adapter takes: 0…the largest int64.
+    const QString largest = QString::number(std::numeric_limits<qint64>::max());
+    const struct
+    {
+        double seconds;
+        QString argument;
+    } clamped[] = {
+        {-1, "0"},         {-1e300, "0"},    {std::nan(""), "0"},
+        {INFINITY, "0"},   {-INFINITY, "0"}, {9223372036854.775807, largest},
+        {9.3e12, largest}, {1e300, largest}, {9.1e12, "9100000000000000000"},
+    };
+    for (const auto &c : clamped)
+        EXPECT_EQ(MusicService::seekArgument(c.seconds), c.argument) << c.seconds;
 }
 
 TEST(ArtworkTintTest, DisplayCopySizes)

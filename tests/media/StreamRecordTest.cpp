@@ -99,3 +99,41 @@ TEST(StreamRecordTest, Base64RoundTripsEveryTailLengthAndRejectsBadPadding)
                             "x"})
         EXPECT_FALSE(decodeLenientBase64(bad)) << bad;
 }
+
+TEST(StreamRecordTest, NumbersAreKeptToTheirMeaning)
+{
+    const struct
+    {
+        const char *payload;
+        std::optional<double> duration;
+        std::optional<double> elapsed;
+        double rate;
+    } cases[] = {
+        {R"("duration":180,"elapsedTime":12)", 180.0, 12.0, 1},
+        {R"("duration":-5,"elapsedTime":-3)", std::nullopt, 0.0, 1},
+        {R"("duration":0)", 0.0, std::nullopt, 1},
+        {R"("duration":1e999,"elapsedTime":-1e999)", std::nullopt, std::nullopt, 1},
+        {R"("playbackRate":2)", std::nullopt, std::nullopt, 2},
+        {R"("playbackRate":1.25)", std::nullopt, std::nullopt, 1.25},
+        {R"("playbackRate":0)", std::nullopt, std::nullopt, 0},
+        {R"("playbackRate":-2)", std::nullopt, std::nullopt, 0},
+        {R"("playbackRate":1e300)", std::nullopt, std::nullopt, maxPlaybackRate},
+        {R"("playbackRate":1e999)", std::nullopt, std::nullopt, 1},
+        {R"("playbackRate":"2")", std::nullopt, std::nullopt, 1},
+        {R"("playbackRate":null)", std::nullopt, std::nullopt, 1},
+    };
+    for (const auto &c : cases) {
+        const QByteArray line = QByteArray(R"({"payload":{"title":"T",)") + c.payload + "}}";
+        const StreamParseResult result = parseStreamLine(line);
+        // A number JSON cannot hold may make the whole line unreadable; it must never pass.
+        if (std::holds_alternative<StreamInvalid>(result)) {
+            EXPECT_TRUE(QByteArray(c.payload).contains("1e999")) << c.payload;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<StreamUpdate>(result)) << c.payload;
+        const auto &update = std::get<StreamUpdate>(result);
+        EXPECT_EQ(update.duration, c.duration) << c.payload;
+        EXPECT_EQ(update.elapsed, c.elapsed) << c.payload;
+        EXPECT_EQ(update.playbackRate, c.rate) << c.payload;
+    }
+}
