@@ -1,21 +1,51 @@
 #include "media/ArtworkTint.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
 
 namespace ArtworkTint {
 
+QImage decodeBounded(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > maxCoverSide ||
+        size.height() > maxCoverSide || qint64(size.width()) * size.height() > maxCoverPixels)
+        return {};
+    const double pixels = double(size.width()) * size.height();
+    if (!(pixels > decodedCoverPixels))
+        return reader.read();
+    const double factor = std::sqrt(decodedCoverPixels / pixels);
+    const QSize target(std::max(1, int(size.width() * factor)),
+                       std::max(1, int(size.height() * factor)));
+    // Qt's smooth scaling turns a one-bit image black and white whatever its palette; at one bit
+    // a pixel the whole image is small, so it is read whole and sampled instead.
+    const QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB)
+        return reader.read().scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    reader.setScaledSize(target);
+    return reader.read();
+}
+
 QImage downscaled(const QImage &image, double minSide)
 {
     const QSizeF points = image.deviceIndependentSize();
     const double shorter = std::min(points.width(), points.height());
-    if (!(minSide < shorter))
+    const double longer = std::max(points.width(), points.height());
+    double scale = minSide < shorter ? minSide / shorter : 1;
+    if (longer * scale > minSide * maxDisplayAspect)
+        scale = minSide * maxDisplayAspect / longer;
+    if (!(scale < 1))
         return image;
-    const double scale = minSide / shorter;
     // std::round takes halves away from zero.
-    const int w = int(std::round(points.width() * scale));
-    const int h = int(std::round(points.height() * scale));
+    const int w = std::max(1, int(std::round(points.width() * scale)));
+    const int h = std::max(1, int(std::round(points.height() * scale)));
     QImage bitmap(2 * w, 2 * h, QImage::Format_RGBA8888);
     if (bitmap.isNull())
         return image;

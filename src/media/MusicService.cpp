@@ -159,7 +159,7 @@ void MusicService::handle(const StreamParseResult &result)
     const std::optional<QByteArray> currentCover =
         m_track ? m_track->artworkData : std::optional<QByteArray>();
     if (cover != currentCover) {
-        const QImage image = cover ? QImage::fromData(*cover) : QImage();
+        const QImage image = cover ? ArtworkTint::decodeBounded(*cover) : QImage();
         if (image.isNull()) {
             setTint(std::nullopt);
             setArtwork({});

@@ -311,3 +311,59 @@ TEST(ArtworkTintTest, TintAveragesTheWholeCoverWithTransparencyTowardBlack)
     EXPECT_EQ(ArtworkTint::averageColor(half), QColor(100, 0, 50));
     EXPECT_FALSE(ArtworkTint::averageColor(QImage()));
 }
+
+namespace {
+
+// A PNG of one colour; at one bit a pixel it stays small in memory however large it is.
+QByteArray flatPng(int width, int height, const QColor &color, bool oneBit = true)
+{
+    QImage image(width, height, oneBit ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (oneBit) {
+        image.setColorTable({color.rgb(), color.rgb()});
+        image.fill(0);
+    } else {
+        image.fill(color);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(MusicServiceTest, CoversAreMeasuredBeforeDecodingAndTheDisplayCopyIsBounded)
+{
+    const QColor color(0, 128, 255);
+    const struct
+    {
+        int width, height;
+        bool shown;
+        bool oneBit = true;
+    } cases[] = {
+        {241, 130000, false}, // one side too long: refused unread
+        {8000, 6000, false},  // too many pixels
+        {241, 16000, true},   // tall but allowed: the copy is bounded on both axes
+        {3000, 3000, true},   // decoded at a reduced size
+        {3000, 3000, true, false}, {600, 600, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString title = QString::number(++n);
+        const QByteArray png = flatPng(c.width, c.height, color, c.oneBit);
+        music.handle(record(title.toLatin1().constData(), true, 0, png));
+        const QString name = QString("%1x%2").arg(c.width).arg(c.height);
+        ASSERT_TRUE(music.track()) << name.toStdString();
+        EXPECT_EQ(music.track()->artworkData, png) << "the track keeps its bytes";
+        EXPECT_EQ(!music.artwork().isNull(), c.shown) << name.toStdString();
+        EXPECT_EQ(music.tint().has_value(), c.shown) << name.toStdString();
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(music.tint(), color) << name.toStdString();
+        const QSizeF points = music.artwork().deviceIndependentSize();
+        EXPECT_LE(std::min(points.width(), points.height()), 240) << name.toStdString();
+        EXPECT_LE(std::max(points.width(), points.height()), 240 * ArtworkTint::maxDisplayAspect)
+            << name.toStdString();
+    }
+}
