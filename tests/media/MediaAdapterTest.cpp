@@ -4,6 +4,8 @@
 #include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
+#include "platform/linux/Mpris.h"
+#include "support/Fakes.h"
 #include "support/Images.h"
 #include "support/Processes.h"
 #include "support/TestPlayer.h"
@@ -16,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <unistd.h>
 
@@ -106,7 +110,8 @@ TEST_F(MediaAdapterTest, StreamFollowsPlayersAppearingChangingAndVanishing)
     EXPECT_EQ(last.value("artist").toString(), "Ann, Bo");
     EXPECT_EQ(last.value("bundleIdentifier").toString(), "fenlo-test-player");
     EXPECT_EQ(last.value("duration").toDouble(), 180.0);
-    EXPECT_EQ(last.value("elapsedTime").toDouble(), 12.0);
+    // Read when the player appeared, moved on to when the record was written.
+    EXPECT_NEAR(last.value("elapsedTime").toDouble(), 12.0, 1.0);
     EXPECT_EQ(QByteArray::fromBase64(last.value("artworkData").toString().toLatin1()), cover);
 
     first.setTrack("Song B", {"Cy"}, 200'000'000);
@@ -157,6 +162,138 @@ TEST_F(MediaAdapterTest, OneShotCommandsActOnThePlayerTheStreamReports)
 
     EXPECT_EQ(command({"send", "7"}), 2);
     EXPECT_EQ(command({"seek", "soon"}), 2);
+}
+
+TEST_F(MediaAdapterTest, PlayersOfTheWrongTypesDoNotStopTheStream)
+{
+    registerWrongTypes();
+    const QVariant mapOfStrings =
+        QVariant::fromValue(QMap<QString, QString>{{"xesam:title", "Bad"}});
+    const QVariant mapOfIntegers = QVariant::fromValue(QMap<QString, int>{{"xesam:title", 1}});
+    const QVariant aStruct = QVariant::fromValue(WrongStruct{"Bad", 1});
+    const QString player = "org.mpris.MediaPlayer2.Player";
+
+    RawPlayer raw(bus.address(), "raw");
+    ASSERT_TRUE(raw.isRegistered());
+    raw.getAllReply = {QVariantMap{{"PlaybackStatus", "Paused"}, {"Metadata", mapOfStrings}}};
+    raw.getReply = {mapOfStrings};
+    TestPlayer good(bus.address(), "good");
+    startStream();
+
+    // Each round: a reply body and signal bodies of the wrong types, then a change of the good
+    // player, which must still come through.
+    const struct
+    {
+        QVariantList getAll;
+        QVariantList propertiesChanged;
+    } rounds[] = {
+        {{QVariantMap{{"PlaybackStatus", "Paused"}, {"Metadata", mapOfIntegers}}},
+         {player, QVariantMap{{"Metadata", mapOfStrings}}, QStringList{}}},
+        {{QVariantMap{{"PlaybackStatus", "Paused"}, {"Metadata", aStruct}}},
+         {player, QVariantMap{{"Metadata", aStruct}, {"Rate", "fast"}}, QStringList{}}},
+        {{QVariantMap{{"PlaybackStatus", "Paused"}, {"Metadata", "Bad"}}},
+         {player, mapOfStrings, QStringList{}}},
+        {{mapOfStrings}, {player, QVariantMap{{"PlaybackStatus", 5}}, QStringList{}}},
+        {{"Playing"}, {player, "Metadata"}},
+        {{aStruct}, {aStruct}},
+        {{}, {}},
+    };
+    int n = 0;
+    for (const auto &round : rounds) {
+        raw.getAllReply = round.getAll;
+        raw.emitSignal("org.freedesktop.DBus.Properties", "PropertiesChanged",
+                       round.propertiesChanged);
+        raw.emitSignal(player, "Seeked", {"not a position"});
+        const QString title = QString("Song %1").arg(++n);
+        good.setTrack(title, {"Ann"}, 100'000'000);
+        good.setStatus("Playing");
+        ASSERT_TRUE(waitForRecord(titled(title))) << n;
+        EXPECT_EQ(stream.state(), QProcess::Running);
+    }
+}
+
+TEST_F(MediaAdapterTest, AHungPlayerDelaysNoOtherPlayersRecords)
+{
+    RawPlayer hung(bus.address(), "hung");
+    hung.hang = true;
+    TestPlayer one(bus.address(), "one");
+    TestPlayer two(bus.address(), "two");
+    one.setTrack("One 0", {"A"}, 100'000'000);
+    one.setStatus("Playing");
+    startStream();
+
+    // Every record comes well before a call to the hung player could even time out.
+    const int bound = Mpris::callTimeoutMs - 500;
+    ASSERT_TRUE(waitForRecord(titled("One 0"), bound));
+    for (int i = 1; i <= 4; ++i) {
+        TestPlayer &player = i % 2 ? two : one;
+        TestPlayer &other = i % 2 ? one : two;
+        const QString title = QString("%1 %2").arg(i % 2 ? "Two" : "One").arg(i);
+        other.setStatus("Paused");
+        player.setTrack(title, {"B"}, 100'000'000);
+        player.setStatus("Playing");
+        EXPECT_TRUE(waitForRecord(titled(title), bound)) << title.toStdString();
+    }
+}
+
+TEST_F(MediaAdapterTest, PlayReachesTheLastPlayerShownAfterItStopped)
+{
+    TestPlayer player(bus.address(), "stopper");
+    player.setTrack("Song", {"A"}, 100'000'000);
+    player.setStatus("Playing");
+    startStream();
+    ASSERT_TRUE(waitForRecord(titled("Song")));
+    player.setStatus("Stopped");
+    ASSERT_TRUE(waitForRecord([](const QJsonObject &p) { return p.isEmpty(); }));
+
+    EXPECT_EQ(command({"send", "2"}), 0);
+    EXPECT_EQ(player.calls, QStringList{"PlayPause"});
+    EXPECT_EQ(player.status(), "Playing");
+}
+
+TEST_F(MediaAdapterTest, SeekToTheEndOfTheLongestTrackStaysInRange)
+{
+    const qint64 longest = std::numeric_limits<qint64>::max();
+    TestPlayer player(bus.address(), "long");
+    player.setTrack("Endless", {"A"}, longest);
+    player.setStatus("Paused");
+    startStream();
+    ASSERT_TRUE(waitForRecord(titled("Endless")));
+    const double duration = last.value("duration").toDouble();
+    EXPECT_GT(duration, 9e12);
+
+    EXPECT_EQ(command({"seek", MusicService::seekArgument(duration)}), 0);
+    EXPECT_EQ(command({"seek", QString::number(longest)}), 0);
+    EXPECT_EQ(player.calls,
+              (QStringList{QString("SetPosition /org/fenlo/track/1 %1").arg(longest),
+                           QString("SetPosition /org/fenlo/track/1 %1").arg(longest)}));
+}
+
+TEST_F(MediaAdapterTest, MusicServicePositionFollowsAPlayerAtDoubleSpeed)
+{
+    TestPlayer player(bus.address(), "fast");
+    player.setTrack("Lecture", {"Speaker"}, 3600'000'000);
+    player.setPosition(0);
+    player.setStatus("Playing");
+    player.setRate(2);
+
+    // The adapter child finds the private bus through the environment.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    NoPlayers players;
+    NoApplications applications;
+    const auto clock = createSystemClock();
+    MusicService music({players, applications, *clock}, FENLO_MEDIA_ADAPTER);
+    music.start();
+    ASSERT_TRUE(waitUntil([&] { return music.track() && music.track()->title == "Lecture"; }));
+    EXPECT_EQ(music.track()->playbackRate, 2);
+
+    waitUntil([] { return false; }, 10000);
+    const double shown = music.position(clock->now()).value_or(-1);
+    const double own = player.position() / 1e6;
+    EXPECT_GT(own, 19);
+    EXPECT_NEAR(shown, own, 1.0);
+    music.stop();
 }
 
 TEST_F(MediaAdapterTest, MusicServiceFollowsTheRealAdapterAndFallsBackWhenItDies)

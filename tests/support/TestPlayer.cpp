@@ -11,6 +11,7 @@ TestPlayer::TestPlayer(const QString &busAddress, const QString &name)
 {
     new TestPlayerRoot(this);
     new TestPlayerControls(this);
+    m_since.start();
     m_registered = m_connection.registerObject("/org/mpris/MediaPlayer2", this,
                                                QDBusConnection::ExportAdaptors) &&
                    m_connection.registerService(busName());
@@ -63,8 +64,29 @@ void TestPlayer::setTrack(const QString &title, const QStringList &artists,
     announce({{"Metadata", metadata()}});
 }
 
+qint64 TestPlayer::position() const
+{
+    if (m_status != "Playing")
+        return m_position;
+    return m_position + qint64(double(m_since.nsecsElapsed()) / 1000.0 * m_rate);
+}
+
+void TestPlayer::setPosition(qint64 microseconds)
+{
+    m_position = microseconds;
+    m_since.restart();
+}
+
+void TestPlayer::setRate(double rate)
+{
+    setPosition(position());
+    m_rate = rate;
+    announce({{"Rate", rate}});
+}
+
 void TestPlayer::setStatus(const QString &status)
 {
+    setPosition(position());
     m_status = status;
     announce({{"PlaybackStatus", status}});
 }
@@ -78,7 +100,7 @@ void TestPlayer::playPause()
 void TestPlayer::seekTo(const QDBusObjectPath &track, qint64 microseconds)
 {
     record(QString("SetPosition %1 %2").arg(track.path()).arg(microseconds));
-    m_position = microseconds;
+    setPosition(microseconds);
 }
 
 void TestPlayer::announce(const QVariantMap &changed)

@@ -11,7 +11,8 @@
 #include <QVariantMap>
 
 // A small MPRIS player of the tests' own, on a bus connection of its own: it answers what real
-// players answer and records the commands it receives.
+// players answer and records the commands it receives. While playing, its position moves on
+// with the clock at its rate.
 class TestPlayer : public QObject
 {
     Q_OBJECT
@@ -27,12 +28,14 @@ public:
     void setTrack(const QString &title, const QStringList &artists, qint64 lengthMicroseconds,
                   const QString &artUrl = {});
     void setStatus(const QString &status);
-    void setPosition(qint64 microseconds) { m_position = microseconds; }
+    void setPosition(qint64 microseconds);
+    void setRate(double rate);
     void unregister();
 
     QString status() const { return m_status; }
     QVariantMap metadata() const;
-    qint64 position() const { return m_position; }
+    qint64 position() const;
+    double rate() const { return m_rate; }
     QStringList calls;
 
     // Called by the adaptors.
@@ -52,7 +55,10 @@ private:
     QStringList m_artists;
     qint64 m_length = 0;
     QString m_artUrl;
+    // The position at `m_since`.
     qint64 m_position = 0;
+    QElapsedTimer m_since;
+    double m_rate = 1;
     int m_trackNumber = 0;
 };
 
@@ -84,7 +90,7 @@ class TestPlayerControls : public QDBusAbstractAdaptor
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(double Rate READ one)
+    Q_PROPERTY(double Rate READ rate)
     Q_PROPERTY(bool CanPlay READ yes)
     Q_PROPERTY(bool CanPause READ yes)
     Q_PROPERTY(bool CanSeek READ yes)
@@ -99,7 +105,7 @@ public:
     QString playbackStatus() const { return m_player->status(); }
     QVariantMap metadata() const { return m_player->metadata(); }
     qlonglong position() const { return m_player->position(); }
-    double one() const { return 1.0; }
+    double rate() const { return m_player->rate(); }
     bool yes() const { return true; }
 
 public slots:

@@ -1,6 +1,8 @@
 #include "media/adapter/ArtworkLoader.h"
 
-#include <QFile>
+#include "common/BoundedRead.h"
+
+#include <QDateTime>
 #include <QFileInfo>
 #include <QNetworkReply>
 
@@ -13,35 +15,51 @@ std::optional<QByteArray> ArtworkLoader::decodeDataUri(const QString &uri)
         return std::nullopt;
     const QString header = uri.mid(5, comma - 5);
     const QByteArray data = uri.mid(comma + 1).toLatin1();
+    std::optional<QByteArray> bytes;
     if (header.endsWith(QLatin1String(";base64"))) {
         auto decoded =
             QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
-        return decoded ? std::optional(*decoded) : std::nullopt;
+        if (decoded)
+            bytes = *decoded;
+    } else {
+        bytes = QByteArray::fromPercentEncoding(data);
     }
-    return QByteArray::fromPercentEncoding(data);
+    if (bytes && bytes->size() > maxBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<QByteArray> ArtworkLoader::bytesFor(const QString &artUrl)
 {
     if (artUrl.isEmpty())
         return std::nullopt;
-    if (artUrl == m_url)
+    // A data: URI can run to megabytes; it is not parsed as a URL.
+    const bool data = artUrl.startsWith(QLatin1String("data:"));
+    const QUrl url = data ? QUrl() : QUrl(artUrl);
+    // Players that write every track's cover into one file keep its name: the file's size and
+    // time tell a new cover from the old one.
+    QString key = artUrl;
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        key += QStringLiteral("\n%1\n%2")
+                   .arg(file.size())
+                   .arg(file.lastModified().toMSecsSinceEpoch());
+    }
+    if (key == m_key)
         return m_bytes;
 
-    const QUrl url(artUrl);
     std::optional<QByteArray> bytes;
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (QFileInfo(file).isFile() && file.size() <= maxBytes && file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-    } else if (artUrl.startsWith(QLatin1String("data:"))) {
-        if (artUrl.size() <= maxBytes * 2)
+        bytes = readBounded(url.toLocalFile(), maxBytes);
+    } else if (data) {
+        // Base64 takes 4 characters for every 3 bytes; percent-encoding takes up to 3 for 1.
+        if (artUrl.size() <= maxBytes * 3)
             bytes = decodeDataUri(artUrl);
     } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
         download(url);
         return std::nullopt;
     }
-    m_url = artUrl;
+    m_key = key;
     m_bytes = bytes;
     return bytes;
 }
@@ -68,9 +86,11 @@ void ArtworkLoader::download(const QUrl &url)
         m_downloading.remove(key);
         std::optional<QByteArray> bytes;
         if (reply->error() == QNetworkReply::NoError)
-            bytes = reply->readAll();
+            bytes = reply->read(maxBytes + 1);
+        if (bytes && bytes->size() > maxBytes)
+            bytes.reset();
         // A failed download is remembered as no cover, so it is not tried again and again.
-        m_url = key;
+        m_key = key;
         m_bytes = bytes;
         emit loaded();
     });

@@ -2,8 +2,8 @@
 
 #include "media/adapter/AdapterRecord.h"
 #include "media/adapter/PlayerChoice.h"
-#include "platform/linux/Mpris.h"
 
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QSaveFile>
 
@@ -14,6 +14,7 @@ MediaStream::MediaStream(QDBusConnection bus, int debounceMs, QString choiceFile
     m_debounce.setInterval(std::max(0, debounceMs));
     connect(&m_debounce, &QTimer::timeout, this, &MediaStream::emitRecord);
     connect(&m_artwork, &ArtworkLoader::loaded, this, &MediaStream::changed);
+    m_clock.start();
 }
 
 void MediaStream::start()
@@ -21,22 +22,78 @@ void MediaStream::start()
     m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                   SLOT(onNameOwnerChanged(QString, QString, QString)));
-    // Any sender may emit these; each is checked against the players' owners when it arrives.
-    m_bus.connect(QString(), Mpris::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    // Any sender may emit these, with any body: each is checked against the players' owners
+    // and its signature when it arrives.
+    m_bus.connect(QString(), Mpris::objectPath, Mpris::propertiesInterface,
                   QStringLiteral("PropertiesChanged"), this,
-                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+                  SLOT(onPropertiesChanged(QDBusMessage)));
     m_bus.connect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"),
-                  this, SLOT(onSeeked(qlonglong, QDBusMessage)));
-    for (const QString &name : Mpris::playerNames(m_bus))
+                  this, SLOT(onSeeked(QDBusMessage)));
+    const QStringList names = Mpris::playerNames(m_bus);
+    for (const QString &name : names)
         addPlayer(name, Mpris::ownerOf(m_bus, name));
-    emitRecord();
+    // With players, the first record follows their answers.
+    if (names.isEmpty())
+        emitRecord();
+}
+
+double MediaStream::now() const
+{
+    return m_clock.nsecsElapsed() / 1e9;
 }
 
 void MediaStream::addPlayer(const QString &busName, const QString &owner)
 {
     if (owner.isEmpty())
         return;
-    m_players.insert(busName, {owner, Mpris::desktopEntry(m_bus, busName), ++m_activity});
+    m_players.insert(busName, {owner, QString(), ++m_activity});
+    auto *watcher = new QDBusPendingCallWatcher(Mpris::desktopEntryAsync(m_bus, busName), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, busName, owner, watcher] {
+        watcher->deleteLater();
+        const auto entry = Mpris::stringFromGetReply(watcher->reply());
+        auto it = m_players.find(busName);
+        if (!entry || it == m_players.end() || it->owner != owner || it->desktopEntry == *entry)
+            return;
+        it->desktopEntry = *entry;
+        changed();
+    });
+    read(busName);
+}
+
+void MediaStream::read(const QString &busName)
+{
+    auto it = m_players.find(busName);
+    if (it == m_players.end())
+        return;
+    if (it->reading) {
+        it->readAgain = true;
+        return;
+    }
+    it->reading = true;
+    auto *watcher = new QDBusPendingCallWatcher(Mpris::readPlayerAsync(m_bus, busName), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, busName, owner = it->owner, watcher] {
+                watcher->deleteLater();
+                onRead(busName, owner, watcher->reply());
+            });
+}
+
+void MediaStream::onRead(const QString &busName, const QString &owner, const QDBusMessage &reply)
+{
+    auto it = m_players.find(busName);
+    if (it == m_players.end() || it->owner != owner)
+        return;
+    it->reading = false;
+    // A player that does not answer, or answers nonsense, keeps what it said before.
+    if (const auto state = Mpris::playerFromReply(busName, reply)) {
+        it->state = state;
+        it->readAt = now();
+    }
+    if (it->readAgain) {
+        it->readAgain = false;
+        read(busName);
+    }
+    changed();
 }
 
 QString MediaStream::playerOwnedBy(const QString &sender) const
@@ -46,6 +103,16 @@ QString MediaStream::playerOwnedBy(const QString &sender) const
             return it.key();
     }
     return {};
+}
+
+void MediaStream::settlePosition(Player &player)
+{
+    if (!player.state)
+        return;
+    const double at = now();
+    player.state->positionMicroseconds =
+        Mpris::extrapolatedPosition(*player.state, at - player.readAt);
+    player.readAt = at;
 }
 
 void MediaStream::onNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
@@ -58,24 +125,42 @@ void MediaStream::onNameOwnerChanged(const QString &name, const QString &, const
     changed();
 }
 
-void MediaStream::onPropertiesChanged(const QString &interface,
-                                      const QVariantMap &changedProperties, const QStringList &,
-                                      const QDBusMessage &message)
+void MediaStream::onPropertiesChanged(const QDBusMessage &message)
 {
-    const QString player = playerOwnedBy(message.service());
-    if (player.isEmpty() || interface != Mpris::playerInterface)
+    const QString busName = playerOwnedBy(message.service());
+    if (busName.isEmpty())
         return;
+    const auto change = Mpris::propertiesChangedFrom(message);
+    if (!change || change->interface != Mpris::playerInterface)
+        return;
+    Player &player = m_players[busName];
+    // What the signal says counts at once; the read that follows brings the position, which
+    // players do not announce.
+    if (!player.state) {
+        player.state = Mpris::PlayerState{};
+        player.state->busName = busName;
+    }
+    settlePosition(player);
+    Mpris::applyProperties(*player.state, change->changed);
     // A player that plays, pauses or changes track is the one the user just dealt with.
-    if (changedProperties.contains(QStringLiteral("Metadata")) ||
-        changedProperties.contains(QStringLiteral("PlaybackStatus")))
-        m_players[player].lastActive = ++m_activity;
-    changed();
+    if (change->changed.contains(QStringLiteral("Metadata")) ||
+        change->changed.contains(QStringLiteral("PlaybackStatus")))
+        player.lastActive = ++m_activity;
+    read(busName);
 }
 
-void MediaStream::onSeeked(qlonglong, const QDBusMessage &message)
+void MediaStream::onSeeked(const QDBusMessage &message)
 {
-    if (!playerOwnedBy(message.service()).isEmpty())
-        changed();
+    const QString busName = playerOwnedBy(message.service());
+    const auto position = Mpris::seekedFrom(message);
+    if (busName.isEmpty() || !position)
+        return;
+    Player &player = m_players[busName];
+    if (!player.state)
+        return;
+    player.state->positionMicroseconds = *position;
+    player.readAt = now();
+    changed();
 }
 
 void MediaStream::changed()
@@ -88,23 +173,23 @@ void MediaStream::changed()
 void MediaStream::emitRecord()
 {
     QList<PlayerCandidate> candidates;
-    QHash<QString, Mpris::PlayerState> states;
     for (auto it = m_players.constBegin(); it != m_players.constEnd(); ++it) {
-        if (const auto state = Mpris::readPlayer(m_bus, it.key())) {
-            states.insert(it.key(), *state);
-            candidates.append({it.key(), state->playbackStatus, it->lastActive});
-        }
+        if (it->state)
+            candidates.append({it.key(), it->state->playbackStatus, it->lastActive});
     }
     const auto chosen = choosePlayer(candidates);
-    rememberChoice(chosen.value_or(QString()));
+    // A player that stopped stays the one commands go to, so "play" can start it again.
+    if (chosen)
+        rememberChoice(*chosen);
 
     QByteArray record = AdapterRecord::empty();
     if (chosen) {
-        const Mpris::PlayerState &state = states.value(*chosen);
-        const QString application =
-            AdapterRecord::applicationID(*chosen, m_players.value(*chosen).desktopEntry);
-        record =
-            AdapterRecord::forPlayer(state, application, m_artwork.bytesFor(state.metadata.artUrl));
+        const Player &player = m_players[*chosen];
+        const Mpris::PlayerState &state = *player.state;
+        const QString application = AdapterRecord::applicationID(*chosen, player.desktopEntry);
+        record = AdapterRecord::forPlayer(state,
+                                          Mpris::extrapolatedPosition(state, now() - player.readAt),
+                                          application, m_artwork.bytesFor(state.metadata.artUrl));
     }
     if (record == m_lastRecord)
         return;
@@ -133,10 +218,15 @@ QString playerForCommand(const QDBusConnection &bus, const QString &choiceFile)
         if (players.contains(remembered))
             return remembered;
     }
+    // Every player is asked at once, so one that hangs costs one timeout, not one each.
+    QList<QDBusPendingCall> calls;
+    for (const QString &name : players)
+        calls.append(Mpris::readPlayerAsync(bus, name));
     QList<PlayerCandidate> candidates;
-    for (const QString &name : players) {
-        if (const auto state = Mpris::readPlayer(bus, name))
-            candidates.append({name, state->playbackStatus, 0});
+    for (qsizetype i = 0; i < players.size(); ++i) {
+        calls[i].waitForFinished();
+        if (const auto state = Mpris::playerFromReply(players[i], calls[i].reply()))
+            candidates.append({players[i], state->playbackStatus, 0});
     }
     return choosePlayer(candidates).value_or(QString());
 }
