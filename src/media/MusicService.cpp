@@ -5,11 +5,13 @@
 #include "platform/Applications.h"
 #include "platform/Clock.h"
 #include "platform/PlayerScripting.h"
+#include "platform/Timers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -71,24 +73,34 @@ QString MusicService::locateAdapter()
 
 void MusicService::start()
 {
+    m_stopped = false;
+    launchStream();
+}
+
+bool MusicService::launchStream()
+{
     if (m_adapterProgram.isEmpty() || !QFileInfo(m_adapterProgram).isExecutable() || m_stream)
-        return;
+        return false;
     auto stream = std::make_unique<AdapterStream>(
         this, [this](const StreamParseResult &result) { handle(result); });
     if (!stream->launch(m_adapterProgram, {QStringLiteral("stream"), QStringLiteral("--no-diff"),
                                            QStringLiteral("--debounce=200")})) {
         m_adapter.reset();
-        return;
+        return false;
     }
     connect(stream.get(), &AdapterStream::ended, this, &MusicService::streamEnded,
             Qt::QueuedConnection);
     m_stream = std::move(stream);
     m_adapter = m_adapterProgram;
+    m_streamStarted = m_ports.clock.now();
     setUsesSystemMedia(true);
+    return true;
 }
 
 void MusicService::stop()
 {
+    // Also cancels a restart still waiting.
+    m_stopped = true;
     if (!m_stream)
         return;
     m_stream->terminate();
@@ -101,6 +113,30 @@ void MusicService::streamEnded()
     m_adapter.reset();
     setUsesSystemMedia(false);
     refresh();
+    // One bad player can crash the adapter; now playing must not stay off for the rest of the
+    // session. A stream that ran steadily was not failing over and over: start from a short pause.
+    if (m_ports.clock.now() - m_streamStarted >= steadyRunSeconds)
+        m_restartDelay = firstRestartDelay;
+    scheduleRestart();
+}
+
+void MusicService::scheduleRestart()
+{
+    if (m_stopped)
+        return;
+    const double delay = m_restartDelay;
+    m_restartDelay = std::min(delay * 2, maxRestartDelay);
+    auto restart = [this] {
+        if (m_stopped || m_stream)
+            return;
+        if (!launchStream())
+            scheduleRestart();
+    };
+    if (m_ports.timers)
+        m_ports.timers->after(delay, this, std::move(restart));
+    else
+        QTimer::singleShot(std::chrono::milliseconds(std::lround(delay * 1000)), this,
+                           std::move(restart));
 }
 
 void MusicService::runAdapter(const QStringList &arguments)

@@ -16,6 +16,7 @@ class AdapterStream;
 class Applications;
 class Clock;
 class PlayerScripting;
+class TimerSource;
 
 // What plays now: from the media adapter's records when it runs, otherwise by asking the known
 // players directly. Also carries out transport commands and extrapolates the position.
@@ -32,7 +33,15 @@ public:
         PlayerScripting &scripting;
         Applications &applications;
         Clock &clock;
+        // For the pause before the adapter is started again; a plain Qt timer when null.
+        TimerSource *timers = nullptr;
     };
+
+    // After the adapter ends it is started again, first after this pause, which doubles with
+    // each quick end up to the longest; a stream that ran this long resets it.
+    static constexpr double firstRestartDelay = 1;
+    static constexpr double maxRestartDelay = 30;
+    static constexpr double steadyRunSeconds = 60;
 
     // `adapterProgram` is the media adapter's executable; empty when there is none.
     MusicService(Ports ports, QString adapterProgram, QObject *parent = nullptr);
@@ -82,7 +91,9 @@ private:
     void setArtwork(const QImage &artwork);
     void setTint(const std::optional<QColor> &tint);
     void setUsesSystemMedia(bool uses);
+    bool launchStream();
     void streamEnded();
+    void scheduleRestart();
     QString displayName(const std::optional<QString> &bundleID) const;
 
     Ports m_ports;
@@ -95,6 +106,9 @@ private:
     std::optional<double> m_elapsedAnchor;
     double m_anchorTime = 0;
     std::unique_ptr<AdapterStream> m_stream;
+    double m_streamStarted = 0;
+    double m_restartDelay = firstRestartDelay;
+    bool m_stopped = false;
     // The adapter's program while its stream runs; one-shot commands need it.
     std::optional<QString> m_adapter;
     SerialQueue m_queue{"fenlo.music"};

@@ -12,10 +12,10 @@
 
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_state(std::make_unique<NotchState>()),
-      m_music(std::make_unique<MusicService>(MusicService::Ports{*m_platform.playerScripting,
-                                                                 *m_platform.applications,
-                                                                 *m_platform.clock},
-                                             m_platform.mediaAdapter)),
+      m_music(std::make_unique<MusicService>(
+          MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
+                              *m_platform.clock, m_platform.timers.get()},
+          m_platform.mediaAdapter)),
       // the tray, calendar and countdown come here, in that order
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
       m_settings(std::make_unique<AppSettings>(store)),

@@ -332,8 +332,17 @@ TEST_F(MediaAdapterTest, MusicServiceFollowsTheRealAdapterAndFallsBackWhenItDies
     QProcess::execute(
         "pkill", {"-KILL", "-P", QString::number(getpid()), "-f", "fenlo-media-adapter stream"});
     EXPECT_TRUE(waitUntil([&] { return !music.usesSystemMedia(); }, 3000));
-    // No second stream: commands now go nowhere, and the track stays until a poll replaces it.
+    // Until the adapter is back, commands go nowhere.
     music.send("2", "playpause");
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(player.calls, QStringList{"PlayPause"});
+
+    // After a pause the adapter is started again and follows the player as before.
+    ASSERT_TRUE(waitUntil([&] { return music.usesSystemMedia(); },
+                          int(MusicService::firstRestartDelay * 1000) + 3000));
+    player.setTrack("Song B", {"Bo"}, 100'000'000);
+    ASSERT_TRUE(waitUntil([&] { return music.track() && music.track()->title == "Song B"; }));
+    music.send("2", "playpause");
+    EXPECT_TRUE(waitUntil([&] { return player.calls.size() == 2; }));
+    music.stop();
 }

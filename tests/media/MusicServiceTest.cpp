@@ -252,6 +252,52 @@ TEST_F(MusicServiceTest, RefreshPollsOffTheMainThreadAndCommandsNeedAScriptedTra
     EXPECT_TRUE(waitUntil([&] { return !music.track().has_value(); }));
 }
 
+TEST(MusicServiceRestartTest, AnEndedAdapterStartsAgainAfterAGrowingPause)
+{
+    QTemporaryDir dir;
+    const QString adapter = dir.filePath("adapter");
+    QFile script(adapter);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+    FakeClock clock;
+    FakeApplications applications;
+    FakeScripting scripting;
+    FakeTimers timers;
+    MusicService music({scripting, applications, clock, &timers}, adapter);
+    music.start();
+    ASSERT_TRUE(music.usesSystemMedia());
+
+    // Each pause is waited out, and the adapter ends again at once.
+    const auto nextPause = [&]() -> std::optional<double> {
+        if (!waitUntil([&] { return !music.usesSystemMedia(); }) || timers.pending.size() != 1)
+            return std::nullopt;
+        const double pause = timers.pending.front().due - timers.now;
+        timers.advance(pause);
+        return pause;
+    };
+    std::vector<double> pauses;
+    for (int i = 0; i < 7; ++i) {
+        pauses.push_back(nextPause().value_or(-1));
+        EXPECT_TRUE(music.usesSystemMedia()) << "started again after " << pauses.back() << " s";
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
+
+    // A stream that ran for minutes was not failing: back to the shortest pause.
+    clock.t += 120;
+    EXPECT_EQ(nextPause(), 1);
+    EXPECT_EQ(nextPause(), 2);
+
+    // Quitting cancels a restart that is waiting.
+    ASSERT_TRUE(waitUntil([&] { return !music.usesSystemMedia(); }));
+    music.stop();
+    timers.advance(60);
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(music.usesSystemMedia());
+}
+
 TEST(MusicServiceRulesTest, SeekSendsWholeMicrosecondsTruncated)
 {
     EXPECT_EQ(MusicService::seekArgument(0), "0");
