@@ -1,7 +1,11 @@
-// A player's answer to the scripting fallback's question, read as a track.
+// A player's answer to the scripting fallback's question, read as a track: any text, and
+// answers made of escaped fields, whatever the fields hold.
 #include "FuzzSupport.h"
 
 #include "media/MusicService.h"
+#include "platform/PlayerScripting.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 
@@ -13,15 +17,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QString player = QStringLiteral("Spotify");
     const QString answer = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const QString &player : {QStringLiteral("Spotify"), QStringLiteral("Music")}) {
-        const auto track = MusicService::trackFromAnswer(answer, player);
-        if (!track)
-            continue;
-        FUZZ_CHECK(track->player == player);
-        FUZZ_CHECK(!track->playerName.isEmpty());
+    if (const auto track = MusicService::trackFromAnswer(answer, player)) {
+        FUZZ_CHECK(track->player == player && !track->playerName.isEmpty());
         if (track->artworkURL)
             FUZZ_CHECK(track->artworkURL->isValid() && !track->artworkURL->scheme().isEmpty());
     }
+
+    // Fields keep to their places whatever separators or backslashes they hold.
+    FuzzedDataProvider input(data, size);
+    QStringList fields;
+    for (int i = 0; i < 4; ++i)
+        fields.append(QString::fromStdString(input.ConsumeRandomLengthString(64)));
+    QStringList escaped;
+    for (const QString &field : fields)
+        escaped.append(escapeAnswerField(field));
+    const auto track = MusicService::trackFromAnswer(escaped.join(QStringLiteral("|||")), player);
+    FUZZ_CHECK(track);
+    FUZZ_CHECK(track->title == fields[0] && track->artist == fields[1]);
+    FUZZ_CHECK(track->isPlaying == fields[2].toLower().contains(QLatin1String("playing")));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "media/StreamRecord.h"
 
+#include <cmath>
 #include <cstdint>
 #include <variant>
 
@@ -12,8 +13,15 @@ namespace {
 void checkRecord(const QByteArray &line)
 {
     const StreamParseResult result = parseStreamLine(line);
-    if (const auto *update = std::get_if<StreamUpdate>(&result))
+    if (const auto *update = std::get_if<StreamUpdate>(&result)) {
         FUZZ_CHECK(!update->title.isEmpty());
+        // Numbers from the adapter are kept to their meaning.
+        for (const auto &seconds : {update->duration, update->elapsed}) {
+            if (seconds)
+                FUZZ_CHECK(std::isfinite(*seconds) && *seconds >= 0);
+        }
+        FUZZ_CHECK(update->playbackRate >= 0 && update->playbackRate <= maxPlaybackRate);
+    }
 }
 
 } // namespace
