@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -370,11 +369,7 @@ QByteArray flatPng(int width, int height, const QColor &color, bool oneBit = tru
     } else {
         image.fill(color);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 } // namespace
