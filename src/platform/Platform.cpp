@@ -15,6 +15,7 @@ Platform Platform::system()
     platform.brightness = createSystemBrightness();
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();
+    platform.workspace = createSystemWorkspace();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

@@ -13,6 +13,7 @@
 #include "platform/ReducedMotion.h"
 #include "platform/Screens.h"
 #include "platform/Timers.h"
+#include "platform/Workspace.h"
 
 #include <QString>
 
@@ -34,6 +35,7 @@ struct Platform
     std::unique_ptr<Brightness> brightness;
     std::unique_ptr<PowerSources> powerSources;
     std::unique_ptr<ReducedMotion> reducedMotion;
+    std::unique_ptr<Workspace> workspace;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

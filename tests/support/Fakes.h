@@ -178,6 +178,15 @@ struct FakeReducedMotion : ReducedMotion
     bool reduceMotion() const override { return reduce; }
 };
 
+// Records what the shelf asked the desktop to do.
+struct FakeWorkspace : Workspace
+{
+    QList<QUrl> opened;
+    QList<QUrl> revealed;
+    void open(const QUrl &file) override { opened.append(file); }
+    void reveal(const QUrl &file) override { revealed.append(file); }
+};
+
 struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
@@ -206,6 +215,7 @@ struct FakePlatform
     FakeAudio *audio = new FakeAudio;
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
+    FakeWorkspace *workspace = new FakeWorkspace;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -223,6 +233,7 @@ struct FakePlatform
         platform.brightness.reset(brightness);
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();
+        platform.workspace.reset(workspace);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

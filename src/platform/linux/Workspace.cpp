@@ -1,0 +1,77 @@
+#include "platform/linux/Workspace.h"
+
+#include "common/FileUrl.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QObject>
+#include <QStringList>
+
+namespace {
+
+const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+// Long enough for a file manager that is started by the call itself.
+constexpr int kRevealTimeoutMs = 15000;
+
+class FileManagerWorkspace : public Workspace
+{
+public:
+    FileManagerWorkspace(const QDBusConnection &bus, std::function<void(const QUrl &)> openUrl)
+        : m_bus(bus), m_openUrl(std::move(openUrl))
+    {
+    }
+
+    void open(const QUrl &file) override
+    {
+        if (isLocalFileUrl(file))
+            m_openUrl(file);
+    }
+
+    void reveal(const QUrl &file) override
+    {
+        if (!isLocalFileUrl(file))
+            return;
+        // The encoded form keeps a name's bytes as they are, also when they are not UTF-8.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kFileManager, kFileManagerPath, kFileManager, QStringLiteral("ShowItems"));
+        call << QStringList{QString::fromLatin1(file.toEncoded())} << QString();
+        auto *watcher =
+            new QDBusPendingCallWatcher(m_bus.asyncCall(call, kRevealTimeoutMs), &m_calls);
+        const QUrl folder = parentFolder(file);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls,
+                         [this, watcher, folder] {
+                             watcher->deleteLater();
+                             if (watcher->isError())
+                                 m_openUrl(folder);
+                         });
+    }
+
+private:
+    QDBusConnection m_bus;
+    std::function<void(const QUrl &)> m_openUrl;
+    // Parent of the calls in flight; declared last so that they go before what they use.
+    QObject m_calls;
+};
+
+} // namespace
+
+QUrl parentFolder(const QUrl &file)
+{
+    const QUrl bare =
+        file.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    return bare.adjusted(QUrl::RemoveFilename);
+}
+
+std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus,
+                                                      std::function<void(const QUrl &)> openUrl)
+{
+    return std::make_unique<FileManagerWorkspace>(bus, std::move(openUrl));
+}
+
+std::unique_ptr<Workspace> createSystemWorkspace()
+{
+    return createFileManagerWorkspace(QDBusConnection::sessionBus(),
+                                      [](const QUrl &url) { QDesktopServices::openUrl(url); });
+}

@@ -1,0 +1,201 @@
+// Revealing through a file manager of the test's own on a private session bus, and the
+// folder opened instead when no file manager answers.
+#include "platform/linux/Workspace.h"
+#include "support/Processes.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QStringList>
+
+// Failures name the URLs and arguments instead of their bytes.
+void PrintTo(const QUrl &url, std::ostream *out)
+{
+    *out << url.toEncoded().toStdString();
+}
+void PrintTo(const QVariant &value, std::ostream *out)
+{
+    *out << '"' << value.toStringList().join("\", \"").toStdString() << '"';
+}
+
+namespace {
+
+const QString kFileManager = "org.freedesktop.FileManager1";
+const QString kFileManagerPath = "/org/freedesktop/FileManager1";
+
+// Records the ShowItems calls it gets; answers them, or refuses them when told to.
+class TestFileManager : public QDBusVirtualObject
+{
+public:
+    explicit TestFileManager(const QString &busAddress)
+        : m_connection(QDBusConnection::connectToBus(busAddress, "file-manager"))
+    {
+        m_connection.registerVirtualObject(kFileManagerPath, this);
+    }
+    ~TestFileManager() override
+    {
+        m_connection.unregisterObject(kFileManagerPath);
+        QDBusConnection::disconnectFromBus("file-manager");
+    }
+    bool own() { return m_connection.registerService(kFileManager); }
+    void disown() { m_connection.unregisterService(kFileManager); }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() != kFileManager || message.member() != "ShowItems")
+            return false;
+        shown.append(message.arguments());
+        connection.send(
+            refuse ? message.createErrorReply("org.freedesktop.DBus.Error.Failed", "cannot show")
+                   : message.createReply());
+        return true;
+    }
+
+    QList<QVariantList> shown;
+    bool refuse = false;
+
+private:
+    QDBusConnection m_connection;
+};
+
+class WorkspaceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { bus = new PrivateBus; }
+    static void TearDownTestSuite()
+    {
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus->isRunning());
+        fileManager = std::make_unique<TestFileManager>(bus->address());
+        client = QDBusConnection::connectToBus(bus->address(), "client");
+        workspace =
+            createFileManagerWorkspace(client, [this](const QUrl &url) { opened.append(url); });
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        fileManager.reset();
+        QDBusConnection::disconnectFromBus("client");
+    }
+
+    static PrivateBus *bus;
+    std::unique_ptr<TestFileManager> fileManager;
+    QDBusConnection client{QString()};
+    std::unique_ptr<Workspace> workspace;
+    QList<QUrl> opened;
+};
+
+PrivateBus *WorkspaceTest::bus = nullptr;
+
+QVariantList showItems(const QString &uri)
+{
+    return {QStringList{uri}, QString()};
+}
+
+} // namespace
+
+TEST_F(WorkspaceTest, RevealAsksTheFileManagerWithTheFilesUri)
+{
+    ASSERT_TRUE(fileManager->own());
+    const struct
+    {
+        const char *what;
+        QUrl file;
+        QString uri;
+    } cases[] = {
+        {"plain", QUrl::fromLocalFile("/home/ann/report.pdf"), "file:///home/ann/report.pdf"},
+        {"space, hash and percent", QUrl::fromLocalFile("/tmp/a b#1%.txt"),
+         "file:///tmp/a%20b%231%25.txt"},
+        {"non-ASCII", QUrl::fromLocalFile("/tmp/café.txt"), "file:///tmp/caf%C3%A9.txt"},
+        {"bytes that are not UTF-8", QUrl::fromEncoded("file:///tmp/caf%E9.txt"),
+         "file:///tmp/caf%E9.txt"},
+        {"folder", QUrl::fromLocalFile("/home/ann/Pictures/"), "file:///home/ann/Pictures/"},
+        {"localhost", QUrl("file://localhost/etc/hosts"), "file://localhost/etc/hosts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fileManager->shown.clear();
+        workspace->reveal(c.file);
+        ASSERT_TRUE(waitUntil([&] { return !fileManager->shown.isEmpty(); }));
+        EXPECT_EQ(fileManager->shown, QList<QVariantList>{showItems(c.uri)});
+    }
+    // A refused call opens the folder: the answers before it came back first and opened
+    // nothing.
+    fileManager->refuse = true;
+    workspace->reveal(QUrl::fromLocalFile("/home/ann/notes.txt"));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("file:///home/ann/")});
+}
+
+TEST_F(WorkspaceTest, WithoutAFileManagerRevealOpensTheFolder)
+{
+    const struct
+    {
+        const char *what;
+        QUrl file;
+        QUrl folder;
+    } cases[] = {
+        {"file", QUrl::fromLocalFile("/home/ann/report.pdf"), QUrl("file:///home/ann/")},
+        {"folder", QUrl::fromLocalFile("/home/ann/Pictures"), QUrl("file:///home/ann/")},
+        {"folder with a slash", QUrl::fromLocalFile("/home/ann/Pictures/"),
+         QUrl("file:///home/ann/")},
+        {"at the root", QUrl::fromLocalFile("/report.pdf"), QUrl("file:///")},
+        {"the root", QUrl::fromLocalFile("/"), QUrl("file:///")},
+        {"space and hash", QUrl::fromLocalFile("/tmp/a b#1/c.txt"),
+         QUrl::fromLocalFile("/tmp/a b#1/")},
+        {"bytes that are not UTF-8", QUrl::fromEncoded("file:///tmp/caf%E9/x.txt"),
+         QUrl::fromEncoded("file:///tmp/caf%E9/")},
+        {"query and fragment", QUrl("file:///tmp/a/b.txt?x=1#y"), QUrl("file:///tmp/a/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        workspace->reveal(c.file);
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+        EXPECT_EQ(opened, QList<QUrl>{c.folder});
+        EXPECT_EQ(opened.constFirst().toEncoded(), c.folder.toEncoded());
+    }
+    EXPECT_TRUE(fileManager->shown.isEmpty());
+}
+
+TEST_F(WorkspaceTest, OpensOnlyLocalFiles)
+{
+    ASSERT_TRUE(fileManager->own());
+    const QUrl notLocal[] = {
+        QUrl(),
+        QUrl("report.pdf"),
+        QUrl("file:report.pdf"),
+        QUrl("https://example.com/report.pdf"),
+        QUrl("smb://server/share/report.pdf"),
+        QUrl("file://server/share/report.pdf"),
+        QUrl("javascript:alert(1)"),
+    };
+    for (const QUrl &url : notLocal) {
+        workspace->open(url);
+        workspace->reveal(url);
+    }
+    const QUrl local = QUrl::fromLocalFile("/home/ann/report.pdf");
+    workspace->open(local);
+    EXPECT_EQ(opened, QList<QUrl>{local});
+    // Calls reach the file manager in the order they were made: one made for any of the URLs
+    // above would come first.
+    workspace->reveal(local);
+    ASSERT_TRUE(waitUntil([&] { return !fileManager->shown.isEmpty(); }));
+    EXPECT_EQ(fileManager->shown, QList<QVariantList>{showItems("file:///home/ann/report.pdf")});
+}
+
+TEST_F(WorkspaceTest, AnswersAfterTheWorkspaceIsGoneAreDropped)
+{
+    workspace->reveal(QUrl::fromLocalFile("/home/ann/report.pdf"));
+    workspace.reset();
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(opened.isEmpty());
+}
