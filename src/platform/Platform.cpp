@@ -16,6 +16,7 @@ Platform Platform::system()
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();
     platform.workspace = createSystemWorkspace();
+    platform.deviceSharing = createSystemDeviceSharing();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

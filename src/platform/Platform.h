@@ -4,6 +4,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Brightness.h"
 #include "platform/Clock.h"
+#include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
 #include "platform/Haptics.h"
 #include "platform/PanelWindow.h"
@@ -36,6 +37,7 @@ struct Platform
     std::unique_ptr<PowerSources> powerSources;
     std::unique_ptr<ReducedMotion> reducedMotion;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<DeviceSharing> deviceSharing;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

@@ -187,6 +187,12 @@ struct FakeWorkspace : Workspace
     void reveal(const QUrl &file) override { revealed.append(file); }
 };
 
+struct FakeDeviceSharing : DeviceSharing
+{
+    QList<QList<QUrl>> sent;
+    void send(const QList<QUrl> &files) override { sent.append(files); }
+};
+
 struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
@@ -216,6 +222,7 @@ struct FakePlatform
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
+    FakeDeviceSharing *deviceSharing = new FakeDeviceSharing;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -234,6 +241,7 @@ struct FakePlatform
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();
         platform.workspace.reset(workspace);
+        platform.deviceSharing.reset(deviceSharing);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

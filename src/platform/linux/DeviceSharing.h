@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/DeviceSharing.h"
+
+#include <QDBusConnection>
+
+// Sends through the KDE Connect daemon on `bus` (org.kde.kdeconnect) to the first device it
+// lists as reachable and paired, with that device's share plugin.
+std::unique_ptr<DeviceSharing> createKdeConnectSharing(const QDBusConnection &bus);
+
+// Whether a device id the daemon gave may become one element of an object path.
+bool isDeviceId(const QString &id);
