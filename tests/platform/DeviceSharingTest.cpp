@@ -1,19 +1,23 @@
-// Sending through a KDE Connect daemon of the test's own on a private session bus: the files
-// go to the reachable paired device's share plugin, in order; a daemon that answers anything
-// else gets nothing sent.
+// Sending through a KDE Connect daemon, or GSConnect, of the test's own on a private session
+// bus: the files go to the reachable paired device's share plugin, in order; a daemon that
+// answers anything else gets nothing sent.
 #include "platform/linux/DeviceSharing.h"
 #include "support/Processes.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,6 +73,8 @@ public:
             connection.send(message.createReply(devicesReply ? *devicesReply : listed(message)));
             return true;
         }
+        // Every other call is recorded, also those to objects that do not exist.
+        calls.append({message.path(), message.member(), message.arguments()});
         const QString prefix = kDaemonPath + "/devices/";
         const bool known = std::any_of(devices.begin(), devices.end(), [&](const Device &d) {
             return message.path() == prefix + d.id + "/share";
@@ -83,7 +89,6 @@ public:
                                                      "no such method"));
             return true;
         }
-        calls.append({message.path(), message.member(), message.arguments()});
         connection.send(message.createReply());
         return true;
     }
@@ -111,6 +116,91 @@ private:
     QDBusConnection m_connection;
 };
 
+const QString kGSConnect = "org.gnome.Shell.Extensions.GSConnect";
+const QString kGSConnectPath = "/org/gnome/Shell/Extensions/GSConnect";
+const QString kGSConnectDevices = kGSConnectPath + "/Device/";
+const QString kGSConnectDevice = "org.gnome.Shell.Extensions.GSConnect.Device";
+
+using Interfaces = QMap<QString, QVariantMap>;
+using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
+
+// GSConnect's objects: its devices with their properties, and each device's actions. It lists
+// what its table holds, or answers the list with any body it is given.
+class TestGSConnect : public QDBusVirtualObject
+{
+public:
+    explicit TestGSConnect(const QString &busAddress)
+        : m_connection(QDBusConnection::connectToBus(busAddress, "gsconnect"))
+    {
+        qDBusRegisterMetaType<Interfaces>();
+        qDBusRegisterMetaType<ManagedObjects>();
+        m_connection.registerVirtualObject(kGSConnectPath, this, QDBusConnection::SubPath);
+    }
+    ~TestGSConnect() override
+    {
+        m_connection.unregisterObject(kGSConnectPath);
+        QDBusConnection::disconnectFromBus("gsconnect");
+    }
+    bool own() { return m_connection.registerService(kGSConnect); }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.path() == kGSConnectPath && message.member() == "GetManagedObjects") {
+            ++listings;
+            connection.send(message.createReply(objectsReply ? *objectsReply : listed()));
+            return true;
+        }
+        if (message.interface() != "org.gtk.Actions" || message.member() != "Activate" ||
+            message.signature() != "sava{sv}")
+            return false;
+        // The action's parameter: one variant holding (uri, open).
+        QVariantList parameter;
+        const QDBusArgument parameters = message.arguments().at(1).value<QDBusArgument>();
+        QVariantList values;
+        parameters >> values;
+        if (values.size() == 1) {
+            const QDBusArgument structure =
+                values[0].value<QDBusVariant>().variant().value<QDBusArgument>();
+            if (structure.currentSignature() == "(sb)") {
+                QString uri;
+                bool open = true;
+                structure.beginStructure();
+                structure >> uri >> open;
+                structure.endStructure();
+                parameter = {uri, open};
+            }
+        }
+        calls.append({message.path(), message.arguments().at(0).toString(), parameter});
+        connection.send(message.createReply());
+        return true;
+    }
+
+    // Device ids with their Connected and Paired properties.
+    std::vector<std::tuple<QString, QVariant, QVariant>> devices;
+    std::optional<QVariantList> objectsReply;
+    int listings = 0;
+    QList<ShareCall> calls;
+
+private:
+    QVariantList listed() const
+    {
+        ManagedObjects objects;
+        for (const auto &[id, connected, paired] : devices) {
+            QVariantMap properties{{"Id", id}, {"Name", "Phone " + id}};
+            if (connected.isValid())
+                properties.insert("Connected", connected);
+            if (paired.isValid())
+                properties.insert("Paired", paired);
+            objects.insert(QDBusObjectPath(kGSConnectDevices + id),
+                           {{kGSConnectDevice, properties}, {"org.gtk.Actions", {}}});
+        }
+        return {QVariant::fromValue(objects)};
+    }
+
+    QDBusConnection m_connection;
+};
+
 class DeviceSharingTest : public ::testing::Test
 {
 protected:
@@ -125,6 +215,7 @@ protected:
     {
         ASSERT_TRUE(bus->isRunning());
         daemon = std::make_unique<TestKdeConnect>(bus->address());
+        gsconnect = std::make_unique<TestGSConnect>(bus->address());
         client = QDBusConnection::connectToBus(bus->address(), "client");
         sharing = createKdeConnectSharing(client);
     }
@@ -132,11 +223,13 @@ protected:
     {
         sharing.reset();
         daemon.reset();
+        gsconnect.reset();
         QDBusConnection::disconnectFromBus("client");
     }
 
     static PrivateBus *bus;
     std::unique_ptr<TestKdeConnect> daemon;
+    std::unique_ptr<TestGSConnect> gsconnect;
     QDBusConnection client{QString()};
     std::unique_ptr<DeviceSharing> sharing;
 };
@@ -154,6 +247,12 @@ const QStringList uris{
     "file:///home/ann/caf%E9.txt",
 };
 
+bool reached(const QList<ShareCall> &calls, const QString &path)
+{
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const ShareCall &call) { return call.path == path; });
+}
+
 QString sharePath(const QString &device)
 {
     return kDaemonPath + "/devices/" + device + "/share";
@@ -170,7 +269,7 @@ TEST_F(DeviceSharingTest, SendsEveryFileToTheReachablePairedDevice)
         {"pixel_7", true, true},
         {"laptop", true, true},
     };
-    QList<ShareCall> oneByOne;
+    QList<ShareCall> oneByOne{{sharePath("pixel_7"), "shareUrls", {uris}}};
     for (const QString &uri : uris)
         oneByOne.append({sharePath("pixel_7"), "shareUrl", {uri}});
     const struct
@@ -239,7 +338,7 @@ TEST_F(DeviceSharingTest, SendsNothingWithoutADeviceOrAWellFormedList)
         daemon->devices = {{"sentinel"}};
         daemon->devicesReply.reset();
         sharing->send({files.constFirst()});
-        ASSERT_TRUE(waitUntil([&] { return !daemon->calls.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return reached(daemon->calls, sharePath("sentinel")); }));
         const QList<ShareCall> onlySentinel{
             {sharePath("sentinel"), "shareUrls", {QStringList{uris[0]}}}};
         EXPECT_EQ(daemon->calls, onlySentinel);
@@ -262,10 +361,88 @@ TEST_F(DeviceSharingTest, SendsOnlyLocalFiles)
 TEST_F(DeviceSharingTest, SendsNothingWithoutADaemon)
 {
     daemon->devices = {{"pixel_7"}};
+    gsconnect->devices = {{"pixel_7", true, true}};
     sharing->send(files);
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(daemon->listings, 0);
+    EXPECT_EQ(gsconnect->listings, 0);
     EXPECT_TRUE(daemon->calls.isEmpty());
+    EXPECT_TRUE(gsconnect->calls.isEmpty());
+}
+
+TEST_F(DeviceSharingTest, WithoutKdeConnectGSConnectSendsEachFileInOrder)
+{
+    ASSERT_TRUE(gsconnect->own());
+    gsconnect->devices = {
+        {"stranger_phone", true, false},
+        {"tablet_at_home", false, true},
+        {"pixel_7", true, true},
+    };
+    sharing->send(files);
+    ASSERT_TRUE(waitUntil([&] { return gsconnect->calls.size() >= files.size(); }));
+    QList<ShareCall> expected;
+    for (const QString &uri : uris)
+        expected.append({kGSConnectDevices + "pixel_7", "shareFile", {uri, false}});
+    EXPECT_EQ(gsconnect->calls, expected);
+
+    // With KDE Connect on the bus, GSConnect is not asked.
+    ASSERT_TRUE(daemon->own());
+    daemon->devices = {{"pixel_8"}};
+    gsconnect->listings = 0;
+    sharing->send(files);
+    ASSERT_TRUE(waitUntil([&] { return !daemon->calls.isEmpty(); }));
+    EXPECT_EQ(gsconnect->listings, 0);
+}
+
+TEST_F(DeviceSharingTest, GSConnectSendsNothingWithoutADeviceOrAWellFormedList)
+{
+    ASSERT_TRUE(gsconnect->own());
+    const auto objects = [](const QString &path, const QVariantMap &properties) {
+        return QVariantList{QVariant::fromValue(
+            ManagedObjects{{QDBusObjectPath(path), {{kGSConnectDevice, properties}}}})};
+    };
+    const QVariantMap ready{{"Connected", true}, {"Paired", true}};
+    const struct
+    {
+        const char *what;
+        std::vector<std::tuple<QString, QVariant, QVariant>> devices;
+        std::optional<QVariantList> objectsReply;
+    } cases[] = {
+        {"no device", {}, {}},
+        {"none connected", {{"tablet", false, true}}, {}},
+        {"none paired", {{"stranger", true, false}}, {}},
+        {"no Connected property", {{"pixel_7", QVariant(), true}}, {}},
+        {"Connected as a text", {{"pixel_7", "true", true}}, {}},
+        {"Paired as a number", {{"pixel_7", true, 1}}, {}},
+        {"a map of texts", {}, QVariantList{QVariantMap{{"pixel_7", "x"}}}},
+        {"two answers", {}, QVariantList{QVariantMap{}, QVariantMap{}}},
+        {"a path outside the devices", {}, objects(kGSConnectPath + "/Other/pixel_7", ready)},
+        {"a path below a device", {}, objects(kGSConnectDevices + "pixel_7/share", ready)},
+        {"the devices folder itself", {}, objects(kGSConnectPath + "/Device", ready)},
+        {"another interface",
+         {},
+         QVariantList{QVariant::fromValue(ManagedObjects{
+             {QDBusObjectPath(kGSConnectDevices + "pixel_7"), {{"org.example.Device", ready}}}})}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gsconnect->devices = c.devices;
+        gsconnect->objectsReply = c.objectsReply;
+        gsconnect->calls.clear();
+        gsconnect->listings = 0;
+        sharing->send(files);
+        ASSERT_TRUE(waitUntil([&] { return gsconnect->listings == 1; }));
+        // As with KDE Connect, a send to a good device afterwards comes after anything sent for
+        // the case above.
+        gsconnect->devices = {{"sentinel", true, true}};
+        gsconnect->objectsReply.reset();
+        sharing->send({files.constFirst()});
+        ASSERT_TRUE(
+            waitUntil([&] { return reached(gsconnect->calls, kGSConnectDevices + "sentinel"); }));
+        const QList<ShareCall> onlySentinel{
+            {kGSConnectDevices + "sentinel", "shareFile", {uris[0], false}}};
+        EXPECT_EQ(gsconnect->calls, onlySentinel);
+    }
 }
 
 TEST(DeviceIdTest, OnlyWhatMayNameAnObject)

@@ -2,9 +2,12 @@
 
 #include "common/FileUrl.h"
 
+#include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QObject>
 #include <QStringList>
 
@@ -16,10 +19,76 @@ const QString kService = QStringLiteral("org.kde.kdeconnect");
 const QString kDaemonPath = QStringLiteral("/modules/kdeconnect");
 const QString kDaemonInterface = QStringLiteral("org.kde.kdeconnect.daemon");
 const QString kShareInterface = QStringLiteral("org.kde.kdeconnect.device.share");
+const QString kGSConnect = QStringLiteral("org.gnome.Shell.Extensions.GSConnect");
+const QString kGSConnectPath = QStringLiteral("/org/gnome/Shell/Extensions/GSConnect");
+const QString kGSConnectDevice = QStringLiteral("org.gnome.Shell.Extensions.GSConnect.Device");
 constexpr int kCallTimeoutMs = 5000;
 // Ids are a UUID or a few dozen hex digits; far longer is not an id.
 constexpr qsizetype kMaxDeviceIdLength = 128;
 
+QDBusMessage methodCall(const QString &service, const QString &path, const QString &interface,
+                        const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    // A daemon that is not running is not started for this: it would find no device in reach
+    // yet anyway.
+    call.setAutoStartService(false);
+    return call;
+}
+
+// The bus answers so for a name nobody owns: NameHasNoOwner when the call may not start a
+// program, ServiceUnknown otherwise.
+bool isNotOnTheBus(const QDBusMessage &reply)
+{
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+}
+
+bool isTrue(const QVariantMap &properties, const QString &name)
+{
+    const QVariant value = properties.value(name);
+    return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
+}
+
+// The first device in a GetManagedObjects reply of GSConnect that is paired and connected, as
+// its object path.
+std::optional<QString> firstGSConnectDevice(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
+        return std::nullopt;
+    const QString prefix = kGSConnectPath + QStringLiteral("/Device/");
+    std::optional<QString> found;
+    // The signature is checked, so these reads meet the types they expect.
+    const QDBusArgument objects = reply.arguments().constFirst().value<QDBusArgument>();
+    objects.beginMap();
+    while (!objects.atEnd()) {
+        QDBusObjectPath path;
+        objects.beginMapEntry();
+        objects >> path;
+        objects.beginMap();
+        while (!objects.atEnd()) {
+            QString interface;
+            QVariantMap properties;
+            objects.beginMapEntry();
+            objects >> interface >> properties;
+            objects.endMapEntry();
+            const QString device = path.path();
+            if (!found && interface == kGSConnectDevice && device.startsWith(prefix) &&
+                isDeviceId(device.mid(prefix.size())) && isTrue(properties, "Connected") &&
+                isTrue(properties, "Paired"))
+                found = device;
+        }
+        objects.endMap();
+        objects.endMapEntry();
+    }
+    objects.endMap();
+    return found;
+}
+
+// KDE Connect's daemon, or else GSConnect, which speaks the same protocol to the devices but
+// offers a D-Bus interface of its own.
 class KdeConnectSharing : public DeviceSharing
 {
 public:
@@ -34,14 +103,13 @@ public:
         }
         if (urls.isEmpty())
             return;
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kDaemonPath, kDaemonInterface,
-                                                           QStringLiteral("devices"));
-        call << true << true; // only reachable, only paired
-        // A daemon that is not running is not started for this: it would find no device in
-        // reach yet anyway.
-        call.setAutoStartService(false);
+        // Only reachable, only paired.
+        const QDBusMessage call = methodCall(kService, kDaemonPath, kDaemonInterface,
+                                             QStringLiteral("devices"), {true, true});
         whenAnswered(call, [this, urls](const QDBusMessage &reply) {
-            if (const auto device = firstDevice(reply))
+            if (isNotOnTheBus(reply))
+                sendWithGSConnect(urls);
+            else if (const auto device = firstDevice(reply))
                 share(*device, urls);
         });
     }
@@ -63,10 +131,8 @@ private:
     {
         const QString path =
             kDaemonPath + QStringLiteral("/devices/") + device + QStringLiteral("/share");
-        QDBusMessage all = QDBusMessage::createMethodCall(kService, path, kShareInterface,
-                                                          QStringLiteral("shareUrls"));
-        all << urls;
-        all.setAutoStartService(false);
+        const QDBusMessage all =
+            methodCall(kService, path, kShareInterface, QStringLiteral("shareUrls"), {urls});
         // Daemons older than shareUrls take the files one by one; calls to one peer arrive in
         // the order they are sent.
         whenAnswered(all, [this, path, urls](const QDBusMessage &reply) {
@@ -74,11 +140,35 @@ private:
                 reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
                 return;
             for (const QString &url : urls) {
-                QDBusMessage one = QDBusMessage::createMethodCall(kService, path, kShareInterface,
-                                                                  QStringLiteral("shareUrl"));
-                one << url;
-                one.setAutoStartService(false);
-                m_bus.asyncCall(one, kCallTimeoutMs);
+                m_bus.asyncCall(
+                    methodCall(kService, path, kShareInterface, QStringLiteral("shareUrl"), {url}),
+                    kCallTimeoutMs);
+            }
+        });
+    }
+
+    void sendWithGSConnect(const QStringList &urls)
+    {
+        const QDBusMessage call = methodCall(kGSConnect, kGSConnectPath,
+                                             QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                             QStringLiteral("GetManagedObjects"), {});
+        whenAnswered(call, [this, urls](const QDBusMessage &reply) {
+            const auto device = firstGSConnectDevice(reply);
+            if (!device)
+                return;
+            // The device's share plugin is an action taking (uri, open when received).
+            for (const QString &url : urls) {
+                QDBusArgument parameter;
+                parameter.beginStructure();
+                parameter << url << false;
+                parameter.endStructure();
+                const QVariantList parameters{
+                    QVariant::fromValue(QDBusVariant(QVariant::fromValue(parameter)))};
+                m_bus.asyncCall(
+                    methodCall(kGSConnect, *device, QStringLiteral("org.gtk.Actions"),
+                               QStringLiteral("Activate"),
+                               {QStringLiteral("shareFile"), parameters, QVariantMap()}),
+                    kCallTimeoutMs);
             }
         });
     }
