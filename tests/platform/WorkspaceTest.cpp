@@ -1,5 +1,5 @@
-// Revealing through a file manager of the test's own on a private session bus, and the
-// folder opened instead when no file manager answers.
+// Revealing through a file manager of the test's own on a private session bus, the folder
+// opened instead when no file manager answers, and opening through xdg-open.
 #include "platform/linux/Workspace.h"
 #include "support/Processes.h"
 #include "support/Wait.h"
@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Failures name the URLs and arguments instead of their bytes.
 void PrintTo(const QUrl &url, std::ostream *out)
@@ -198,4 +199,43 @@ TEST_F(WorkspaceTest, AnswersAfterTheWorkspaceIsGoneAreDropped)
     workspace.reset();
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The system's workspace, in a program on an X server like Fenlo's, opens through xdg-open:
+// here one of the test's own that writes down what it was given. It gets the file's URL with
+// the bytes of the name as they are, also when they are not UTF-8.
+TEST(SystemWorkspaceTest, OpensThroughXdgOpenWithTheEncodedUrl)
+{
+    VirtualDisplay display;
+    PrivateBus bus;
+    ASSERT_TRUE(display.isRunning());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray log = QFile::encodeName(dir.filePath("opened"));
+    {
+        QFile script(dir.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log + ".part'\nmv '" + log +
+                     ".part' '" + log + "'\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", dir.path() + ":/usr/bin:/bin");
+    environment.insert("DISPLAY", display.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // No desktop, so that Qt takes xdg-open rather than a desktop's own opener.
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "DESKTOP_SESSION"})
+        environment.remove(name);
+
+    const QByteArray url = "file:///tmp/caf%E9%20'1'%22.txt";
+    QProcess opener;
+    opener.setProcessEnvironment(environment);
+    opener.start(OPEN_URL, {QString::fromLatin1(url)});
+    ASSERT_TRUE(opener.waitForFinished(10000));
+    EXPECT_EQ(opener.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(QFile::decodeName(log)); }));
+    QFile opened(QFile::decodeName(log));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll().toStdString(), ("1\n" + url + "\n").toStdString());
 }
