@@ -9,6 +9,7 @@
 #include "notch/NotchGeometry.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
+#include "shelf/ClipboardService.h"
 
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_state(std::make_unique<NotchState>()),
@@ -20,8 +21,9 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
       m_settings(std::make_unique<AppSettings>(store)),
       m_hud(std::make_unique<HUDService>(*m_platform.audioOutput, *m_platform.brightness,
-                                         *m_platform.timers))
-// the clipboard and monitor follow the HUD
+                                         *m_platform.timers)),
+      m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard))
+// the monitor follows the clipboard
 {
 }
 
@@ -133,6 +135,8 @@ void NotchController::paceServices()
         m_music->refresh();
     if (calls.hud)
         m_hud->poll(m_settings->showVolumeHUD(), m_settings->showBrightnessHUD());
+    if (calls.clipboard)
+        m_clipboard->poll();
 }
 
 void NotchController::expand()

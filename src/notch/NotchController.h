@@ -10,6 +10,7 @@
 
 class AppSettings;
 class BatteryService;
+class ClipboardService;
 class HUDService;
 class MusicService;
 class NotchRootHost;
@@ -35,6 +36,7 @@ public:
     BatteryService &battery() const { return *m_battery; }
     AppSettings &settings() const { return *m_settings; }
     HUDService &hud() const { return *m_hud; }
+    ClipboardService &clipboard() const { return *m_clipboard; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<BatteryService> m_battery;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<HUDService> m_hud;
+    std::unique_ptr<ClipboardService> m_clipboard;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

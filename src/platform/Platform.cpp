@@ -17,6 +17,7 @@ Platform Platform::system()
     platform.reducedMotion = createSystemReducedMotion();
     platform.workspace = createSystemWorkspace();
     platform.deviceSharing = createSystemDeviceSharing();
+    platform.pasteboard = createSystemPasteboard();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

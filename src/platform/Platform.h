@@ -8,6 +8,7 @@
 #include "platform/DisplaySleep.h"
 #include "platform/Haptics.h"
 #include "platform/PanelWindow.h"
+#include "platform/Pasteboard.h"
 #include "platform/PlayerScripting.h"
 #include "platform/Pointer.h"
 #include "platform/PowerSources.h"
@@ -38,6 +39,7 @@ struct Platform
     std::unique_ptr<ReducedMotion> reducedMotion;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<DeviceSharing> deviceSharing;
+    std::unique_ptr<Pasteboard> pasteboard;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

@@ -188,5 +188,48 @@ TEST_P(NotchEndToEndTest, TagsInAPlayersTrackShowAsTheCharactersTheyAre)
     EXPECT_FALSE(listener.hasPendingConnections()) << "the picture named in the title was fetched";
 }
 
+TEST_P(NotchEndToEndTest, AClipboardOwnerThatNeverAnswersDoesNotStopTheHeartbeat)
+{
+    // Each takes the clipboard from the one before and never answers anyone who asks for it.
+    QProcess first, second;
+    const auto takeClipboard = [&](QProcess &hung) {
+        hung.setProcessEnvironment(env);
+        hung.start(HUNG_CLIPBOARD_OWNER, {});
+        const bool ready =
+            waitUntil([&] { return hung.readAllStandardOutput().contains("ready"); });
+        // A poll has asked the owner by now, and would still be waiting if it waited.
+        waitUntil([] { return false; }, 1500);
+        return ready;
+    };
+    const auto stop = [](QProcess &hung) {
+        hung.kill();
+        hung.waitForFinished(3000);
+    };
+
+    ASSERT_TRUE(takeClipboard(first));
+    QElapsedTimer clock;
+    xdotool({"mousemove", "640", "10"});
+    clock.start();
+    const bool opened = waitUntil([&] { return bodyWidth() == 660; }, 8000);
+    const qint64 openedAfter = clock.elapsed();
+
+    // Now with the panel open, and every view in it.
+    const bool tookAgain = takeClipboard(second);
+    xdotool({"mousemove", "640", "600"});
+    clock.restart();
+    const bool closed = waitUntil([&] { return bodyWidth() == 0; }, 8000);
+    const qint64 closedAfter = clock.elapsed();
+    stop(first);
+    stop(second);
+
+    ASSERT_TRUE(opened) << "never opened";
+    EXPECT_LE(openedAfter, 500) << "the open body took " << openedAfter << " ms";
+    ASSERT_TRUE(tookAgain);
+    ASSERT_TRUE(closed) << "never closed";
+    EXPECT_LE(closedAfter, 1000) << "the body took " << closedAfter << " ms to close";
+    std::printf("with a hung clipboard owner: opened in %lld ms, closed in %lld ms\n",
+                openedAfter, closedAfter);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "composited" : "plain"; });

@@ -4,6 +4,7 @@
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "notch/NotchState.h"
+#include "shelf/ClipboardService.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,25 @@ TEST_F(NotchControllerTest, VolumeSettingOffReadsButShowsNothing)
     fakes->audio->reading = VolumeReading{0.9f, false};
     ticks(3, farAway);
     EXPECT_FALSE(controller->hud().kind());
+}
+
+TEST_F(NotchControllerTest, PollsTheClipboardEverySecondUnlessItsTabIsHidden)
+{
+    controller->start();
+    fakes->pasteboard->copy("copied");
+    ticks(9, farAway);
+    EXPECT_TRUE(controller->clipboard().items().isEmpty());
+    ticks(1, farAway);
+    ASSERT_EQ(controller->clipboard().items().size(), 1) << "polled on tick 10";
+    EXPECT_EQ(controller->clipboard().items()[0].text, "copied");
+
+    controller->settings().setHiddenTabs({"clipboard"});
+    fakes->pasteboard->copy("while hidden");
+    ticks(30, farAway);
+    EXPECT_EQ(controller->clipboard().items().size(), 1);
+    controller->settings().setHiddenTabs({});
+    ticks(10, farAway);
+    EXPECT_EQ(controller->clipboard().items()[0].text, "while hidden");
 }
 
 TEST_F(NotchControllerTest, NothingHappensBeforeStart)

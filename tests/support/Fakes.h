@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -209,6 +210,41 @@ struct FakePanel : PanelWindow
     QQuickWindow *quickWindow() override { return nullptr; }
 };
 
+// A clipboard the test fills; every write and every text asked for is counted.
+struct FakePasteboard : Pasteboard
+{
+    qint64 count = 0;
+    QStringList typeList;
+    QHash<QString, QByteArray> markers;
+    std::optional<QString> content;
+    mutable int textReads = 0;
+    QStringList written;
+
+    // Another application copies.
+    void copy(std::optional<QString> text, QStringList types = {"public.utf8-plain-text"},
+              QHash<QString, QByteArray> values = {})
+    {
+        ++count;
+        content = std::move(text);
+        typeList = std::move(types);
+        markers = std::move(values);
+    }
+
+    qint64 changeCount() override { return count; }
+    QStringList types() const override { return typeList; }
+    QByteArray markerValue(const QString &type) const override { return markers.value(type); }
+    std::optional<QString> text() const override
+    {
+        ++textReads;
+        return content;
+    }
+    void writeText(const QString &text) override
+    {
+        written.append(text);
+        copy(text);
+    }
+};
+
 // A platform of fakes; the raw pointers stay valid while the controller owns the ports.
 struct FakePlatform
 {
@@ -223,6 +259,7 @@ struct FakePlatform
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
     FakeDeviceSharing *deviceSharing = new FakeDeviceSharing;
+    FakePasteboard *pasteboard = new FakePasteboard;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -242,6 +279,7 @@ struct FakePlatform
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();
         platform.workspace.reset(workspace);
         platform.deviceSharing.reset(deviceSharing);
+        platform.pasteboard.reset(pasteboard);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

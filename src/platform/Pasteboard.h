@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The clipboard the user copies to and pastes from (on X11 the CLIPBOARD selection, never the
+// primary one). The count, the types, the marker values and the text all describe the same
+// content: the last one fully read.
+class Pasteboard
+{
+public:
+    virtual ~Pasteboard() = default;
+    // Grows whenever the content changes, our own writes included. Reading it may start fetching
+    // a newer content; until that has arrived the count stays at the content read before.
+    virtual qint64 changeCount() = 0;
+    // The type names the content is offered as; empty when there is no content.
+    virtual QStringList types() const = 0;
+    // The value of a small type that marks the content (see PasteboardMarkers::passwordHint);
+    // empty when it is absent or was not read.
+    virtual QByteArray markerValue(const QString &type) const = 0;
+    // The plain text; absent when there is none (an image or files were copied) or when the
+    // content is private and its text was therefore never read.
+    virtual std::optional<QString> text() const = 0;
+    // Replaces the content with one text; afterwards changeCount() reports the new count.
+    virtual void writeText(const QString &text) = 0;
+};
+
+namespace PasteboardMarkers {
+
+// Types that the copying application adds to mark its content private.
+inline const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+inline const QString transient = QStringLiteral("org.nspasteboard.TransientType");
+// Linux password managers' marker; private only when it holds "secret".
+inline const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
+inline const QByteArray secret = QByteArrayLiteral("secret");
+
+// Whether content offered as `types` is private; `hint` is the password hint's value.
+inline bool isPrivate(const QStringList &types, const QByteArray &hint)
+{
+    return types.contains(concealed) || types.contains(transient) ||
+           (types.contains(passwordHint) && hint == secret);
+}
+
+} // namespace PasteboardMarkers
+
+std::unique_ptr<Pasteboard> createSystemPasteboard();
