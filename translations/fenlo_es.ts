@@ -78,6 +78,27 @@ Abre Spotify o Música y reproduce una canción.</translation>
     </message>
 </context>
 <context>
+    <name>ClipboardView</name>
+    <message>
+        <source>Last %1 copied texts</source>
+        <translation>Últimos %1 textos copiados</translation>
+    </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Borrar historial</translation>
+    </message>
+    <message>
+        <source>Copy again</source>
+        <translation>Copiar de nuevo</translation>
+    </message>
+    <message>
+        <source>What you copy will show up here.
+Click a text to copy it again.</source>
+        <translation>Lo que copies aparecerá aquí.
+Haz clic en un texto para volver a copiarlo.</translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>Panel tabs</source>

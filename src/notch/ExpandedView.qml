@@ -7,6 +7,7 @@ Item {
     required property NotchState notchState
     required property ExpandedViewModel model
     required property MusicViewModel musicModel
+    required property ClipboardViewModel clipboardModel
 
     Item {
         id: strip
@@ -92,10 +93,15 @@ Item {
             visible: view.model.activeTabId === "music"
             model: view.musicModel
         }
+        ClipboardView {
+            anchors.fill: parent
+            visible: view.model.activeTabId === "clipboard"
+            model: view.clipboardModel
+        }
         // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
-            visible: view.model.activeTabId !== "music"
+            visible: view.model.activeTabId !== "music" && view.model.activeTabId !== "clipboard"
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

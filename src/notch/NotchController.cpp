@@ -38,7 +38,8 @@ void NotchController::start()
         m_rootHost = std::make_unique<NotchRootHost>(
             *window,
             SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
-                          m_hud.get(), m_platform.clock.get(), m_platform.reducedMotion.get()});
+                          m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
+                          m_platform.reducedMotion.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });

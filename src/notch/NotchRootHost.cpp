@@ -7,6 +7,7 @@
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootModel.h"
 #include "notch/NotchState.h"
+#include "shelf/ClipboardViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,7 +23,8 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
       m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock)),
       m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music, *objects.battery,
                                                         *objects.hud, *objects.settings,
-                                                        *objects.reducedMotion))
+                                                        *objects.reducedMotion)),
+      m_clipboardModel(std::make_unique<ClipboardViewModel>(*objects.clipboard))
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(),
@@ -38,6 +40,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("expandedModel"), QVariant::fromValue(m_expandedModel.get())},
         {QStringLiteral("musicModel"), QVariant::fromValue(m_musicModel.get())},
         {QStringLiteral("compactModel"), QVariant::fromValue(m_compactModel.get())},
+        {QStringLiteral("clipboardModel"), QVariant::fromValue(m_clipboardModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

@@ -6,6 +6,8 @@
 
 class AppSettings;
 class BatteryService;
+class ClipboardService;
+class ClipboardViewModel;
 class CompactViewModel;
 class HUDService;
 class ReducedMotion;
@@ -28,6 +30,7 @@ struct SharedObjects
     BatteryService *battery = nullptr;
     AppSettings *settings = nullptr;
     HUDService *hud = nullptr;
+    ClipboardService *clipboard = nullptr;
     Clock *clock = nullptr;
     ReducedMotion *reducedMotion = nullptr;
 };
@@ -44,6 +47,7 @@ public:
     NotchRootModel &model() const { return *m_model; }
     ExpandedViewModel &expandedModel() const { return *m_expandedModel; }
     MusicViewModel &musicModel() const { return *m_musicModel; }
+    ClipboardViewModel &clipboardModel() const { return *m_clipboardModel; }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -51,5 +55,6 @@ private:
     std::unique_ptr<ExpandedViewModel> m_expandedModel;
     std::unique_ptr<MusicViewModel> m_musicModel;
     std::unique_ptr<CompactViewModel> m_compactModel;
+    std::unique_ptr<ClipboardViewModel> m_clipboardModel;
     QQuickItem *m_root = nullptr;
 };

@@ -11,6 +11,7 @@ Item {
     required property ExpandedViewModel expandedModel
     required property MusicViewModel musicModel
     required property CompactViewModel compactModel
+    required property ClipboardViewModel clipboardModel
 
     NotchBody {
         id: body
@@ -45,6 +46,7 @@ Item {
                 notchState: root.notchState
                 model: root.expandedModel
                 musicModel: root.musicModel
+                clipboardModel: root.clipboardModel
             }
         }
     }

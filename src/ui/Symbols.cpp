@@ -18,6 +18,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("calendar"), 0xe935},                        // calendar_today
         {QStringLiteral("note.text"), 0xe873},                       // description
         {QStringLiteral("doc.on.clipboard"), 0xe14f},                // content_paste
+        {QStringLiteral("doc.on.doc"), 0xe14d},                      // content_copy
         {QStringLiteral("cpu"), 0xe322},                             // memory
         {QStringLiteral("backward.fill"), 0xe045},                   // skip_previous
         {QStringLiteral("forward.fill"), 0xe044},                    // skip_next

@@ -11,6 +11,7 @@
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
+#include "shelf/ClipboardService.h"
 #include "platform/Platform.h"
 
 #include <QBuffer>
@@ -69,6 +70,22 @@ struct OneApplication : Applications
     }
 };
 
+// A clipboard that only holds what the script copies.
+struct ScriptedPasteboard : Pasteboard
+{
+    qint64 count = 0;
+    QString content;
+    qint64 changeCount() override { return count; }
+    QStringList types() const override { return {QStringLiteral("UTF8_STRING")}; }
+    QByteArray markerValue(const QString &) const override { return {}; }
+    std::optional<QString> text() const override { return content; }
+    void writeText(const QString &text) override
+    {
+        content = text;
+        ++count;
+    }
+};
+
 struct SteadyMotion : ReducedMotion
 {
     bool reduceMotion() const override { return false; }
@@ -107,14 +124,14 @@ struct Scene
     explicit Scene(const QString &adapter = {})
         : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat),
           settings(store), music({*scripting, applications, *clock}, adapter),
-          battery(power, *timers), hud(audio, brightness, *timers)
+          battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard)
     {
         state.setNotchSize({190, 32});
     }
 
     SharedObjects objects()
     {
-        return {&state, &music, &battery, &settings, &hud, clock.get(), &motion};
+        return {&state, &music, &battery, &settings, &hud, &clipboard, clock.get(), &motion};
     }
 
     QTemporaryDir config;
@@ -129,9 +146,11 @@ struct Scene
     ScriptedBrightness brightness;
     ScriptedPower power;
     SteadyMotion motion;
+    ScriptedPasteboard pasteboard;
     MusicService music;
     BatteryService battery;
     HUDService hud;
+    ClipboardService clipboard;
 };
 
 class Camera
@@ -235,6 +254,17 @@ int main(int argc, char **argv)
         scene.state.setTab(tab);
         shoot(QStringLiteral("open-") + FenloTabs::rawValue(tab));
     }
+
+    // The clipboard tab with a few copies, the newest too long for its row.
+    for (const QString &text :
+         {QStringLiteral("https://example.org/harbour-lights"), QStringLiteral("  Quiet Boats\n"),
+          QStringLiteral("The harbour lights came on one by one along the quay while the last "
+                         "boats turned home, and nobody on the pier wanted the evening to end")}) {
+        scene.pasteboard.writeText(text); // as another application would
+        scene.clipboard.poll();
+    }
+    scene.state.setTab(FenloTab::clipboard);
+    shoot(QStringLiteral("open-clipboard-history"));
 
     // The music tab with a track, its cover and tint; then its collapsed indicator.
     scene.state.setTab(FenloTab::music);
