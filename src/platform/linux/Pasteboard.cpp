@@ -223,6 +223,13 @@ private:
         return reinterpret_cast<xcb_property_notify_event_t *>(event.get())->time;
     }
 
+    // An answer to an earlier request carries an earlier time (compared as the server's clock,
+    // which wraps); some owners leave the time out.
+    bool answersThisRequest(xcb_timestamp_t time) const
+    {
+        return time == XCB_CURRENT_TIME || int32_t(time - m_time) >= 0;
+    }
+
     // Asks the owner for `target` and reads the answer, at most `limit` bytes of it; absent when
     // the owner refuses, does not answer in time, or offers more.
     std::optional<Data> convert(xcb_atom_t target, qsizetype limit)
@@ -237,7 +244,7 @@ private:
                 const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(e);
                 return notify->requestor == m_window && notify->selection == m_clipboard &&
                        notify->target == target &&
-                       (notify->time == m_time || notify->time == XCB_CURRENT_TIME);
+                       answersThisRequest(notify->time);
             },
             Clock::now() + answerTimeout);
         if (!answer)
