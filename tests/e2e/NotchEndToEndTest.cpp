@@ -231,5 +231,42 @@ TEST_P(NotchEndToEndTest, AClipboardOwnerThatNeverAnswersDoesNotStopTheHeartbeat
                 openedAfter, closedAfter);
 }
 
+TEST_P(NotchEndToEndTest, ClickingACopiedTextPutsItBackOnTheClipboard)
+{
+    const auto xclip = [&](QProcess &process, const QStringList &args) {
+        process.setProcessEnvironment(env);
+        process.start("xclip", args);
+    };
+    // Two copies in another program, a poll apart; each xclip serves its copy until the next.
+    QProcess copies[2];
+    const char *texts[] = {"the first copy", "the second copy"};
+    for (int i = 0; i < 2; ++i) {
+        xclip(copies[i], {"-quiet", "-selection", "clipboard", "-i"});
+        copies[i].write(texts[i]);
+        copies[i].closeWriteChannel();
+        waitUntil([] { return false; }, 1600);
+    }
+    const auto pasted = [&] {
+        QProcess reader;
+        xclip(reader, {"-o", "-selection", "clipboard"});
+        reader.waitForFinished(3000);
+        return reader.readAllStandardOutput();
+    };
+    ASSERT_EQ(pasted(), "the second copy");
+
+    xdotool({"mousemove", "640", "10"});
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
+    // The clipboard tab, fifth in the bar; then the older copy, second in the list.
+    xdotool({"mousemove", "457", "12", "click", "1"});
+    waitUntil([] { return false; }, 500);
+    xdotool({"mousemove", "600", "104", "click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return pasted() == "the first copy"; }, 3000))
+        << "the clipboard holds " << pasted().constData();
+    for (QProcess &copy : copies) {
+        copy.kill();
+        copy.waitForFinished(3000);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "composited" : "plain"; });
