@@ -18,6 +18,7 @@ Platform Platform::system()
     platform.workspace = createSystemWorkspace();
     platform.deviceSharing = createSystemDeviceSharing();
     platform.pasteboard = createSystemPasteboard();
+    platform.sound = createSystemSound();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

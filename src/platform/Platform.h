@@ -14,6 +14,7 @@
 #include "platform/PowerSources.h"
 #include "platform/ReducedMotion.h"
 #include "platform/Screens.h"
+#include "platform/SystemSound.h"
 #include "platform/Timers.h"
 #include "platform/Workspace.h"
 
@@ -40,6 +41,7 @@ struct Platform
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<DeviceSharing> deviceSharing;
     std::unique_ptr<Pasteboard> pasteboard;
+    std::unique_ptr<SystemSound> sound;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

@@ -194,6 +194,13 @@ struct FakeDeviceSharing : DeviceSharing
     void send(const QList<QUrl> &files) override { sent.append(files); }
 };
 
+// Counts the sounds asked for instead of playing them.
+struct FakeSound : SystemSound
+{
+    QStringList played;
+    void play(const QString &name) override { played.append(name); }
+};
+
 struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
@@ -260,6 +267,7 @@ struct FakePlatform
     FakeWorkspace *workspace = new FakeWorkspace;
     FakeDeviceSharing *deviceSharing = new FakeDeviceSharing;
     FakePasteboard *pasteboard = new FakePasteboard;
+    FakeSound *sound = new FakeSound;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -280,6 +288,7 @@ struct FakePlatform
         platform.workspace.reset(workspace);
         platform.deviceSharing.reset(deviceSharing);
         platform.pasteboard.reset(pasteboard);
+        platform.sound.reset(sound);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();
