@@ -99,6 +99,25 @@ Haz clic en un texto para volver a copiarlo.</translation>
     </message>
 </context>
 <context>
+    <name>NotesViewModel</name>
+    <message>
+        <source>Write a quick note</source>
+        <translation>Escribe una nota rápida</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausar</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Iniciar</translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>Panel tabs</source>

@@ -8,6 +8,7 @@ Item {
     required property ExpandedViewModel model
     required property MusicViewModel musicModel
     required property ClipboardViewModel clipboardModel
+    required property NotesViewModel notesModel
 
     Item {
         id: strip
@@ -44,9 +45,17 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.7)
                 }
                 PlainText {
+                    visible: !view.model.statusIsCountdown
                     text: view.model.statusText
                     font.pixelSize: 12
                     font.weight: Font.Medium
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+                TabularDigits {
+                    visible: view.model.statusIsCountdown
+                    text: visible ? view.model.statusText : ""
+                    pixelSize: 12
+                    weight: Font.Medium
                     color: Qt.rgba(1, 1, 1, 0.7)
                 }
             }
@@ -98,10 +107,18 @@ Item {
             visible: view.model.activeTabId === "clipboard"
             model: view.clipboardModel
         }
+        Loader {
+            anchors.fill: parent
+            active: view.model.activeTabId === "notes" && view.notesModel !== null
+            sourceComponent: NotesView {
+                model: view.notesModel
+            }
+        }
         // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
             visible: view.model.activeTabId !== "music" && view.model.activeTabId !== "clipboard"
+                     && view.model.activeTabId !== "notes"
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

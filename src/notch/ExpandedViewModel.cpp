@@ -5,6 +5,7 @@
 #include "indicators/CompactViewModel.h"
 #include "media/MusicService.h"
 #include "notch/NotchState.h"
+#include "shelf/CountdownTimer.h"
 
 namespace ExpandedViewRules {
 
@@ -40,9 +41,19 @@ TabLook tabLook(bool isActive)
 } // namespace ExpandedViewRules
 
 ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music,
-                                     BatteryService *battery, QObject *parent)
-    : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery)
+                                     BatteryService *battery, CountdownTimer *countdown,
+                                     QObject *parent)
+    : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery),
+      m_countdown(countdown)
 {
+    if (countdown) {
+        connect(countdown, &CountdownTimer::runningChanged, this,
+                &ExpandedViewModel::statusChanged);
+        connect(countdown, &CountdownTimer::remainingChanged, this, [this] {
+            if (statusIsCountdown())
+                emit statusChanged();
+        });
+    }
     if (battery) {
         connect(battery, &BatteryService::levelChanged, this, &ExpandedViewModel::batteryChanged);
         connect(battery, &BatteryService::pluggedInChanged, this,
@@ -96,6 +107,21 @@ QString ExpandedViewModel::activeTabTitle() const
 QString ExpandedViewModel::activeTabSymbol() const
 {
     return FenloTabs::symbolName(active());
+}
+
+bool ExpandedViewModel::statusIsCountdown() const
+{
+    return m_countdown && m_countdown->running();
+}
+
+QString ExpandedViewModel::statusText() const
+{
+    return statusIsCountdown() ? m_countdown->label() : m_statusText;
+}
+
+QString ExpandedViewModel::statusSymbol() const
+{
+    return statusIsCountdown() ? QStringLiteral("timer") : QString();
 }
 
 bool ExpandedViewModel::showsTint() const

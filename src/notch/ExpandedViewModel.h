@@ -13,6 +13,7 @@
 
 class AppSettings;
 class BatteryService;
+class CountdownTimer;
 class MusicService;
 class NotchState;
 
@@ -44,6 +45,7 @@ class ExpandedViewModel : public QObject
     Q_PROPERTY(QString activeTabSymbol READ activeTabSymbol NOTIFY tabsChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString statusSymbol READ statusSymbol NOTIFY statusChanged)
+    Q_PROPERTY(bool statusIsCountdown READ statusIsCountdown NOTIFY statusChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY tintChanged)
     Q_PROPERTY(QString batteryText READ batteryText NOTIFY batteryChanged)
     Q_PROPERTY(QString batterySymbol READ batterySymbol NOTIFY batteryChanged)
@@ -53,7 +55,8 @@ class ExpandedViewModel : public QObject
 public:
     // `music` may be absent (tests of the tab bar alone).
     ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music = nullptr,
-                      BatteryService *battery = nullptr, QObject *parent = nullptr);
+                      BatteryService *battery = nullptr, CountdownTimer *countdown = nullptr,
+                      QObject *parent = nullptr);
 
     // Tab buttons in bar order: id, symbol, title, active, foregroundOpacity, capsuleOpacity.
     QVariantList tabs() const;
@@ -61,9 +64,10 @@ public:
     QString activeTabTitle() const;
     QString activeTabSymbol() const;
 
-    // The date, read when the panel opens (or the running countdown).
-    QString statusText() const { return m_statusText; }
-    QString statusSymbol() const { return {}; }
+    // The date, read when the panel opens; while the countdown runs, its time and symbol.
+    QString statusText() const;
+    QString statusSymbol() const;
+    bool statusIsCountdown() const;
 
     // The cover's colour washes the music tab's background.
     bool showsTint() const;
@@ -94,6 +98,7 @@ private:
     AppSettings &m_settings;
     MusicService *m_music;
     BatteryService *m_battery;
+    CountdownTimer *m_countdown;
     std::function<QDate()> m_today = &QDate::currentDate;
     QLocale m_locale = QLocale::system();
     QString m_statusText;

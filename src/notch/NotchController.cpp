@@ -10,6 +10,9 @@
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
+#include "shelf/CountdownTimer.h"
+#include "shelf/NotesViewModel.h"
+#include "shelf/QuickNote.h"
 
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_state(std::make_unique<NotchState>()),
@@ -17,13 +20,16 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
           MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
                               *m_platform.clock, m_platform.timers.get()},
           m_platform.mediaAdapter)),
-      // the tray, calendar and countdown come here, in that order
+      // the tray and calendar come here, in that order
+      m_countdown(std::make_unique<CountdownTimer>(*m_platform.timers, *m_platform.clock,
+                                                   *m_platform.sound)),
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
       m_settings(std::make_unique<AppSettings>(store)),
       m_hud(std::make_unique<HUDService>(*m_platform.audioOutput, *m_platform.brightness,
                                          *m_platform.timers)),
-      m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard))
-// the monitor follows the clipboard
+      m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard)),
+      // the monitor follows the clipboard
+      m_note(std::make_unique<QuickNote>(store, *m_platform.timers))
 {
 }
 
@@ -39,10 +45,17 @@ void NotchController::start()
             *window,
             SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
                           m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
-                          m_platform.reducedMotion.get()});
+                          m_platform.reducedMotion.get(), m_countdown.get(), m_note.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
+        }
+        if (NotesViewModel *notes = m_rootHost->notesModel()) {
+            connect(notes, &NotesViewModel::keyboardWanted, this, [this] {
+                if (m_state->expanded())
+                    m_panel->takeFocus();
+            });
+            connect(notes, &NotesViewModel::keyboardDone, this, [this] { m_panel->clearFocus(); });
         }
     }
     layout();
@@ -90,6 +103,7 @@ void NotchController::stop()
 {
     stopPolling();
     m_music->stop();
+    m_note->flush();
 }
 
 void NotchController::tick()
@@ -158,4 +172,5 @@ void NotchController::collapse()
     m_panel->clearFocus();
     m_panel->setIgnoresMouseEvents(true);
     m_state->setExpanded(false);
+    m_note->flush();
 }

@@ -11,11 +11,13 @@
 class AppSettings;
 class BatteryService;
 class ClipboardService;
+class CountdownTimer;
 class HUDService;
 class MusicService;
 class NotchRootHost;
 class NotchState;
 class QSettings;
+class QuickNote;
 
 // The composition root: creates the shared objects, puts the panel over the notch, keeps it
 // placed, and runs the 0.1 s heartbeat that opens and closes it and paces the services.
@@ -33,17 +35,20 @@ public:
 
     NotchState &state() const { return *m_state; }
     MusicService &music() const { return *m_music; }
+    CountdownTimer &countdown() const { return *m_countdown; }
     BatteryService &battery() const { return *m_battery; }
     AppSettings &settings() const { return *m_settings; }
     HUDService &hud() const { return *m_hud; }
     ClipboardService &clipboard() const { return *m_clipboard; }
+    QuickNote &note() const { return *m_note; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
     void layout();
     void startPolling();
     void stopPolling();
-    // Stops the heartbeat and the media stream; the application is about to quit.
+    // Stops the heartbeat and the media stream and writes the note; the application is about
+    // to quit.
     void stop();
     void tick();
     void expand();
@@ -62,10 +67,13 @@ private:
     // The shared objects, in the order they are created; the services arrive between them.
     std::unique_ptr<NotchState> m_state;
     std::unique_ptr<MusicService> m_music;
+    std::unique_ptr<CountdownTimer> m_countdown;
     std::unique_ptr<BatteryService> m_battery;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<HUDService> m_hud;
     std::unique_ptr<ClipboardService> m_clipboard;
+    // The notes tab's text, kept apart from the shared objects as the tab's own state.
+    std::unique_ptr<QuickNote> m_note;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

@@ -8,6 +8,7 @@
 #include "notch/NotchRootModel.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardViewModel.h"
+#include "shelf/NotesViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,12 +20,16 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
       m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings, objects.music,
                                                objects.battery, objects.hud)),
       m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings,
-                                                          objects.music, objects.battery)),
+                                                          objects.music, objects.battery,
+                                                          objects.countdown)),
       m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock)),
       m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music, *objects.battery,
                                                         *objects.hud, *objects.settings,
                                                         *objects.reducedMotion)),
-      m_clipboardModel(std::make_unique<ClipboardViewModel>(*objects.clipboard))
+      m_clipboardModel(std::make_unique<ClipboardViewModel>(*objects.clipboard)),
+      m_notesModel(objects.countdown && objects.note
+                       ? std::make_unique<NotesViewModel>(*objects.countdown, *objects.note)
+                       : nullptr)
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(),
@@ -41,6 +46,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("musicModel"), QVariant::fromValue(m_musicModel.get())},
         {QStringLiteral("compactModel"), QVariant::fromValue(m_compactModel.get())},
         {QStringLiteral("clipboardModel"), QVariant::fromValue(m_clipboardModel.get())},
+        {QStringLiteral("notesModel"), QVariant::fromValue(m_notesModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

@@ -12,15 +12,18 @@ class CompactViewModel;
 class HUDService;
 class ReducedMotion;
 class Clock;
+class CountdownTimer;
 class MusicService;
 class MusicViewModel;
 class ExpandedViewModel;
 class NotchBodyItem;
 class NotchRootModel;
 class NotchState;
+class NotesViewModel;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
+class QuickNote;
 
 // The shared objects every view may read.
 struct SharedObjects
@@ -33,6 +36,8 @@ struct SharedObjects
     ClipboardService *clipboard = nullptr;
     Clock *clock = nullptr;
     ReducedMotion *reducedMotion = nullptr;
+    CountdownTimer *countdown = nullptr;
+    QuickNote *note = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -48,6 +53,8 @@ public:
     ExpandedViewModel &expandedModel() const { return *m_expandedModel; }
     MusicViewModel &musicModel() const { return *m_musicModel; }
     ClipboardViewModel &clipboardModel() const { return *m_clipboardModel; }
+    // Absent without a countdown and a note.
+    NotesViewModel *notesModel() const { return m_notesModel.get(); }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -56,5 +63,6 @@ private:
     std::unique_ptr<MusicViewModel> m_musicModel;
     std::unique_ptr<CompactViewModel> m_compactModel;
     std::unique_ptr<ClipboardViewModel> m_clipboardModel;
+    std::unique_ptr<NotesViewModel> m_notesModel;
     QQuickItem *m_root = nullptr;
 };

@@ -12,6 +12,7 @@ Item {
     required property MusicViewModel musicModel
     required property CompactViewModel compactModel
     required property ClipboardViewModel clipboardModel
+    required property NotesViewModel notesModel
 
     NotchBody {
         id: body
@@ -47,6 +48,7 @@ Item {
                 model: root.expandedModel
                 musicModel: root.musicModel
                 clipboardModel: root.clipboardModel
+                notesModel: root.notesModel
             }
         }
     }

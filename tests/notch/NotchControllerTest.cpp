@@ -5,6 +5,8 @@
 #include "indicators/HUDService.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
+#include "shelf/CountdownTimer.h"
+#include "shelf/QuickNote.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +291,33 @@ TEST_F(NotchControllerTest, NothingHappensBeforeStart)
     EXPECT_FALSE(expanded());
     EXPECT_EQ(controller->state().notchSize(), QSizeF(190, 32));
     EXPECT_EQ(fakes->timers->created, 0);
+}
+
+TEST_F(NotchControllerTest, CountdownRunsOnWhileClosedAndTheNoteIsWrittenOnClosingAndQuitting)
+{
+    controller->start();
+    EXPECT_EQ(controller->countdown().remaining(), 1500);
+    EXPECT_FALSE(controller->countdown().running());
+    controller->countdown().setRemaining(2);
+    controller->countdown().startTicking();
+    // The heartbeat and the ticker both fire; the panel stays closed all the while.
+    fakes->clock->t += 1;
+    ticks(1, farAway);
+    fakes->clock->t += 1;
+    ticks(1, farAway);
+    EXPECT_FALSE(expanded());
+    EXPECT_EQ(controller->countdown().remaining(), 0);
+    EXPECT_EQ(fakes->sound->played, QStringList{"complete"});
+
+    const auto stored = [this] {
+        return QSettings(dir.filePath("fenlo.ini"), QSettings::IniFormat).value("fenlo.note");
+    };
+    ASSERT_EQ(ticksUntilOpen(onNotch), 1);
+    controller->note().setText("first");
+    ticks(4, farAway);
+    ASSERT_FALSE(expanded());
+    EXPECT_EQ(stored(), "first");
+    controller->note().setText("second");
+    controller->stop();
+    EXPECT_EQ(stored(), "second");
 }

@@ -81,13 +81,25 @@ TEST_F(RenderToolTest, DrawsCollapsedAndOpenPanels)
     EXPECT_EQ(blackRunWidth(collapsed, 10), 190);
     EXPECT_EQ(blackRunWidth(collapsed, 100), 0);
 
-    for (const char *tab : {"music", "files", "calendar", "notes", "clipboard", "monitor"}) {
+    for (const char *tab : {"music", "files", "calendar", "clipboard", "monitor"}) {
         const QImage open = picture(QString("open-%1").arg(tab));
         ASSERT_FALSE(open.isNull()) << tab;
         EXPECT_EQ(blackRunWidth(open, 185), 660) << tab;
         EXPECT_TRUE(drawsSomethingBrighter(open, {300, 90, 60, 40})) << tab << ": no hint drawn";
         EXPECT_TRUE(drawsSomethingBrighter(open, {14, 4, 170, 24})) << tab << ": no tab bar";
     }
+
+    // The notes tab: the note's faint rectangle with the placeholder in its top corner, and
+    // the countdown's time in the column on the right.
+    const QImage notes = picture("open-notes");
+    ASSERT_FALSE(notes.isNull());
+    for (int x : {2, 657})
+        EXPECT_EQ(notes.pixel(x, 185) & 0xffffff, 0u) << "the open body is narrower at " << x;
+    EXPECT_GT(qGray(notes.pixel(300, 150)), 10) << "no note rectangle";
+    EXPECT_LT(qGray(notes.pixel(300, 150)), 40) << "no note rectangle";
+    EXPECT_TRUE(drawsSomethingBrighter(notes, {30, 50, 150, 20})) << "no placeholder";
+    EXPECT_TRUE(drawsSomethingBrighter(notes, {480, 70, 130, 45})) << "no countdown";
+    EXPECT_TRUE(drawsSomethingBrighter(notes, {14, 4, 170, 24})) << "no tab bar";
 }
 
 TEST_F(RenderToolTest, TagsInTrackTextsShowAsTheCharactersTheyAre)

@@ -4,10 +4,13 @@
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
 #include "notch/Spring.h"
+#include "shelf/CountdownTimer.h"
+#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 TEST(RootViewRulesTest, ActivityFirstMatchWins)
@@ -161,4 +164,36 @@ TEST(ExpandedViewRulesTest, DateIsReadWhenThePanelOpens)
     EXPECT_EQ(model.statusText(), "Wed 16 Dec");
     state.setExpanded(true);
     EXPECT_EQ(model.statusText(), "Thu 17 Dec");
+}
+
+TEST(ExpandedViewRulesTest, RunningCountdownTakesTheDatesPlaceUntilItStops)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
+    NotchState state;
+    AppSettings settings(store);
+    FakeTimers timers;
+    FakeClock clock;
+    FakeSound sound;
+    CountdownTimer countdown(timers, clock, sound);
+    ExpandedViewModel model(state, settings, nullptr, nullptr, &countdown);
+    model.setCalendar([] { return QDate(2026, 12, 16); }, QLocale("en_GB"));
+    QSignalSpy changed(&model, &ExpandedViewModel::statusChanged);
+
+    const auto status = [&] {
+        return model.statusSymbol() + "|" + model.statusText() + "|" +
+               (model.statusIsCountdown() ? "countdown" : "date");
+    };
+    EXPECT_EQ(status(), "|Wed 16 Dec|date");
+    countdown.setRemaining(2);
+    EXPECT_EQ(changed.size(), 0) << "a stopped countdown does not show";
+    countdown.startTicking();
+    EXPECT_EQ(status(), "timer|00:02|countdown");
+    clock.t += 1;
+    timers.fire();
+    EXPECT_EQ(status(), "timer|00:01|countdown");
+    clock.t += 1;
+    timers.fire();
+    EXPECT_EQ(status(), "|Wed 16 Dec|date");
+    EXPECT_GE(changed.size(), 3);
 }

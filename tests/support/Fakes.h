@@ -207,12 +207,13 @@ struct FakePanel : PanelWindow
     bool ignoresMouse = true;
     bool shown = false;
     int focusCleared = 0;
+    int focusTaken = 0;
     void setFrame(const QRectF &frame) override { currentFrame = frame; }
     QRectF frame() const override { return currentFrame; }
     void orderFrontRegardless() override { shown = true; }
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouse = ignores; }
     void clearFocus() override { ++focusCleared; }
-    void takeFocus() override {}
+    void takeFocus() override { ++focusTaken; }
     void setBodyShape(const QPainterPath &) override {}
     QQuickWindow *quickWindow() override { return nullptr; }
 };

@@ -13,6 +13,8 @@
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
 #include "platform/Platform.h"
+#include "shelf/CountdownTimer.h"
+#include "shelf/QuickNote.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -86,6 +88,12 @@ struct ScriptedPasteboard : Pasteboard
     }
 };
 
+// Pictures make no sound.
+struct Silence : SystemSound
+{
+    void play(const QString &) override {}
+};
+
 struct SteadyMotion : ReducedMotion
 {
     bool reduceMotion() const override { return false; }
@@ -124,14 +132,16 @@ struct Scene
     explicit Scene(const QString &adapter = {})
         : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat),
           settings(store), music({*scripting, applications, *clock}, adapter),
-          battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard)
+          battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard),
+          countdown(*timers, *clock, silence), note(store, *timers)
     {
         state.setNotchSize({190, 32});
     }
 
     SharedObjects objects()
     {
-        return {&state, &music, &battery, &settings, &hud, &clipboard, clock.get(), &motion};
+        return {&state,      &music,  &battery,   &settings, &hud, &clipboard,
+                clock.get(), &motion, &countdown, &note};
     }
 
     QTemporaryDir config;
@@ -151,6 +161,9 @@ struct Scene
     BatteryService battery;
     HUDService hud;
     ClipboardService clipboard;
+    Silence silence;
+    CountdownTimer countdown;
+    QuickNote note;
 };
 
 class Camera
@@ -265,6 +278,15 @@ int main(int argc, char **argv)
     }
     scene.state.setTab(FenloTab::clipboard);
     shoot(QStringLiteral("open-clipboard-history"));
+
+    // The notes tab with a note, and the countdown running, shown in the top strip too.
+    scene.state.setTab(FenloTab::notes);
+    scene.note.setText(QStringLiteral("Call the harbour office before noon\n- ask about the "
+                                      "mooring fee\n- bring the spare key"));
+    scene.countdown.setRemaining(12 * 60 + 34);
+    scene.countdown.startTicking();
+    shoot(QStringLiteral("open-notes-running"));
+    scene.countdown.pause();
 
     // The music tab with a track, its cover and tint; then its collapsed indicator.
     scene.state.setTab(FenloTab::music);
