@@ -6,6 +6,7 @@
 #include "platform/LoginItem.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -34,6 +35,10 @@ void quitOnTerminationSignals(QCoreApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
         char byte;
         [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        // Keys typed just before the signal still count: take in what the display server
+        // has sent so far, then quit.
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
         app.quit();
     });
     struct sigaction action = {};

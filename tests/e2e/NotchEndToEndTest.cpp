@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -83,6 +84,42 @@ protected:
         tool.setProcessEnvironment(env);
         tool.start("xdotool", args);
         tool.waitForFinished(5000);
+    }
+
+    QString xdotoolOutput(const QStringList &args)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", args);
+        tool.waitForFinished(5000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Opens the panel, turns to the notes tab and clicks into the note; true once the panel
+    // holds the keyboard.
+    bool clickIntoTheNote()
+    {
+        xdotool({"mousemove", "640", "10"});
+        if (!waitUntil([&] { return bodyWidth() == 660; }, 5000))
+            return false;
+        // The fourth tab button, in the top strip: 14 points in, 27 wide, 3 apart.
+        xdotool({"mousemove", QString::number(panelArea.x() + 14 + 3 * 30 + 13), "12", "click",
+                 "1"});
+        waitUntil([] { return false; }, 500); // the tab's view is built
+        xdotool({"mousemove", "450", "90", "click", "1"});
+        const QString panelWindow = xdotoolOutput({"search", "--name", "^Fenlo$"});
+        return waitUntil(
+            [&] {
+                const QString focus = xdotoolOutput({"getwindowfocus"});
+                return !focus.isEmpty() && panelWindow.split('\n').contains(focus);
+            },
+            5000);
+    }
+
+    QVariant storedNote() const
+    {
+        return QSettings(config.filePath("fenlo/fenlo.ini"), QSettings::IniFormat)
+            .value("fenlo.note");
     }
 
     VirtualDisplay display;
@@ -266,6 +303,45 @@ TEST_P(NotchEndToEndTest, ClickingACopiedTextPutsItBackOnTheClipboard)
         copy.kill();
         copy.waitForFinished(3000);
     }
+}
+
+TEST_P(NotchEndToEndTest, NoteTypedJustBeforeSigtermIsThereAfterARestart)
+{
+    QByteArray targetOutput;
+    const auto targetSaw = [&](const char *line) {
+        targetOutput += target.readAllStandardOutput();
+        return targetOutput.contains(line);
+    };
+    // The keyboard starts with the window below.
+    xdotool({"type", "a"});
+    ASSERT_TRUE(waitUntil([&] { return targetSaw("key a"); }));
+    const QString targetWindow = xdotoolOutput({"getwindowfocus"});
+
+    const QString typed = "Buy milk, 2 eggs & tea (before 9:30)!";
+    ASSERT_TRUE(clickIntoTheNote()) << "the panel never took the keyboard";
+    xdotool({"type", "--delay", "15", typed});
+    fenlo.terminate();
+    ASSERT_TRUE(fenlo.waitForFinished(5000));
+    EXPECT_EQ(fenlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(storedNote().toString(), typed);
+
+    // The keyboard went to the root window when Fenlo ended; give it to the window below.
+    xdotool({"windowfocus", "--sync", targetWindow});
+    fenlo.start(FENLO_BINARY, {});
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 15000));
+    ASSERT_TRUE(clickIntoTheNote()) << "the panel never took the keyboard again";
+    xdotool({"key", "ctrl+End"});
+    xdotool({"type", "+"});
+    // Escape hands the keyboard back to the window that had it, and typing goes there.
+    xdotool({"key", "Escape"});
+    targetOutput.clear();
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"type", "z"});
+        return targetSaw("key z");
+    })) << "the keyboard did not go back";
+    fenlo.terminate();
+    ASSERT_TRUE(fenlo.waitForFinished(5000));
+    EXPECT_EQ(storedNote().toString(), typed + "+");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),

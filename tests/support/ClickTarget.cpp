@@ -1,5 +1,6 @@
 // A plain window covering the screen, standing for whatever lies below the panel: it has a
-// known colour and reports every click it receives on standard output.
+// known colour, holds the keyboard, and reports every click and key it receives on standard
+// output.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -16,8 +17,14 @@ protected:
         std::printf("click %d %d\n", at.x(), at.y());
         std::fflush(stdout);
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        std::printf("key %s\n", qPrintable(event->text()));
+        std::fflush(stdout);
+    }
     void showEvent(QShowEvent *) override
     {
+        activateWindow();
         std::printf("ready\n");
         std::fflush(stdout);
     }

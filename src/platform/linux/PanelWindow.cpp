@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QRegion>
 
+#include <optional>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
@@ -56,22 +58,25 @@ public:
         if (QQuickItem *item = m_window.activeFocusItem())
             item->setFocus(false);
         // Hand the keyboard back to whoever had it before a control here took it.
+        // That may be nobody (None) or whichever window is under the pointer (PointerRoot);
+        // a window that has gone meanwhile is an error the X connection ignores.
         Display *display = X11::display();
-        if (display && m_previousFocus && QGuiApplication::focusWindow() == &m_window) {
-            XSetInputFocus(display, m_previousFocus, RevertToPointerRoot, CurrentTime);
+        if (display && m_previousFocus && hasKeyboard()) {
+            XSetInputFocus(display, *m_previousFocus, RevertToPointerRoot, CurrentTime);
             XFlush(display);
         }
-        m_previousFocus = 0;
+        m_previousFocus.reset();
     }
 
     void takeFocus() override
     {
-        if (Display *display = X11::display(); display && !m_previousFocus) {
-            int revert = 0;
-            XGetInputFocus(display, &m_previousFocus, &revert);
-            if (m_previousFocus == Window(m_window.winId()))
-                m_previousFocus = 0;
-        }
+        Display *display = X11::display();
+        if (!display || hasKeyboard())
+            return;
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        m_previousFocus = focus;
         m_window.requestActivate();
     }
 
@@ -84,6 +89,14 @@ public:
     QQuickWindow *quickWindow() override { return &m_window; }
 
 private:
+    bool hasKeyboard() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(X11::display(), &focus, &revert);
+        return focus == Window(m_window.winId());
+    }
+
     void watchCompositor()
     {
         Display *display = X11::display();
@@ -134,7 +147,8 @@ private:
     Atom m_compositorAtom = None;
     int m_xfixesEventBase = -1;
     bool m_compositing = true;
-    Window m_previousFocus = 0;
+    // Where the keyboard was before the panel took it; empty while the panel does not hold it.
+    std::optional<Window> m_previousFocus;
 };
 
 } // namespace
