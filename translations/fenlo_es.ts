@@ -47,6 +47,37 @@
     </message>
 </context>
 <context>
+    <name>FilesView</name>
+    <message>
+        <source>%1 in the tray</source>
+        <translation>%1 en la bandeja</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Mostrar en la carpeta</translation>
+    </message>
+    <message>
+        <source>Remove from tray</source>
+        <translation>Quitar de la bandeja</translation>
+    </message>
+    <message>
+        <source>Drag files onto the notch to keep them handy.</source>
+        <translation>Arrastra archivos al notch para tenerlos a la mano.</translation>
+    </message>
+    <message>
+        <source>Send to Device</source>
+        <translation>Enviar al dispositivo</translation>
+    </message>
+    <message>
+        <source>Empty tray</source>
+        <translation>Vaciar bandeja</translation>
+    </message>
+</context>
+<context>
     <name>MusicView</name>
     <message>
         <source>Nothing is playing.

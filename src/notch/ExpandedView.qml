@@ -9,6 +9,7 @@ Item {
     required property MusicViewModel musicModel
     required property ClipboardViewModel clipboardModel
     required property NotesViewModel notesModel
+    required property FilesViewModel filesModel
 
     Item {
         id: strip
@@ -114,11 +115,17 @@ Item {
                 model: view.notesModel
             }
         }
+        FilesView {
+            anchors.fill: parent
+            visible: view.model.activeTabId === "files"
+            model: view.filesModel
+        }
         // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
             visible: view.model.activeTabId !== "music" && view.model.activeTabId !== "clipboard"
                      && view.model.activeTabId !== "notes"
+                     && view.model.activeTabId !== "files"
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

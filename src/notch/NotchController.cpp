@@ -11,6 +11,7 @@
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
+#include "shelf/FileTray.h"
 #include "shelf/NotesViewModel.h"
 #include "shelf/QuickNote.h"
 
@@ -20,7 +21,8 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
           MusicService::Ports{*m_platform.playerScripting, *m_platform.applications,
                               *m_platform.clock, m_platform.timers.get()},
           m_platform.mediaAdapter)),
-      // the tray and calendar come here, in that order
+      m_tray(std::make_unique<FileTray>(store)),
+      // the calendar comes here
       m_countdown(std::make_unique<CountdownTimer>(*m_platform.timers, *m_platform.clock,
                                                    *m_platform.sound)),
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
@@ -42,10 +44,11 @@ void NotchController::start()
     m_panel = m_platform.createPanel();
     if (QQuickWindow *window = m_panel->quickWindow()) {
         m_rootHost = std::make_unique<NotchRootHost>(
-            *window,
-            SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
-                          m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
-                          m_platform.reducedMotion.get(), m_countdown.get(), m_note.get()});
+            *window, SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
+                                   m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
+                                   m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
+                                   m_tray.get(), m_platform.workspace.get(),
+                                   m_platform.deviceSharing.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -115,6 +118,11 @@ void NotchController::tick()
 
     paceServices();
 
+    // A menu of the panel's own is open: the pointer may be over it, outside the panel.
+    if (m_state->expanded() && m_state->heldOpen()) {
+        m_hover.awayTicks = 0;
+        return;
+    }
     const HoverAction action =
         m_hover.step(m_state->expanded(), pointer.position, pointer.primaryDown, m_collapsedRect,
                      m_panel->frame(), m_settings->openDelay());

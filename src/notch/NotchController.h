@@ -12,6 +12,7 @@ class AppSettings;
 class BatteryService;
 class ClipboardService;
 class CountdownTimer;
+class FileTray;
 class HUDService;
 class MusicService;
 class NotchRootHost;
@@ -35,6 +36,7 @@ public:
 
     NotchState &state() const { return *m_state; }
     MusicService &music() const { return *m_music; }
+    FileTray &tray() const { return *m_tray; }
     CountdownTimer &countdown() const { return *m_countdown; }
     BatteryService &battery() const { return *m_battery; }
     AppSettings &settings() const { return *m_settings; }
@@ -67,6 +69,7 @@ private:
     // The shared objects, in the order they are created; the services arrive between them.
     std::unique_ptr<NotchState> m_state;
     std::unique_ptr<MusicService> m_music;
+    std::unique_ptr<FileTray> m_tray;
     std::unique_ptr<CountdownTimer> m_countdown;
     std::unique_ptr<BatteryService> m_battery;
     std::unique_ptr<AppSettings> m_settings;

@@ -8,6 +8,8 @@
 #include "notch/NotchRootModel.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardViewModel.h"
+#include "shelf/FileIconProvider.h"
+#include "shelf/FilesViewModel.h"
 #include "shelf/NotesViewModel.h"
 
 #include <QQmlComponent>
@@ -18,10 +20,9 @@
 NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
     : m_engine(std::make_unique<QQmlEngine>()),
       m_model(std::make_unique<NotchRootModel>(*objects.state, *objects.settings, objects.music,
-                                               objects.battery, objects.hud)),
-      m_expandedModel(std::make_unique<ExpandedViewModel>(*objects.state, *objects.settings,
-                                                          objects.music, objects.battery,
-                                                          objects.countdown)),
+                                               objects.battery, objects.hud, objects.tray)),
+      m_expandedModel(std::make_unique<ExpandedViewModel>(
+          *objects.state, *objects.settings, objects.music, objects.battery, objects.countdown)),
       m_musicModel(std::make_unique<MusicViewModel>(*objects.music, *objects.clock)),
       m_compactModel(std::make_unique<CompactViewModel>(*m_model, *objects.music, *objects.battery,
                                                         *objects.hud, *objects.settings,
@@ -29,9 +30,13 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
       m_clipboardModel(std::make_unique<ClipboardViewModel>(*objects.clipboard)),
       m_notesModel(objects.countdown && objects.note
                        ? std::make_unique<NotesViewModel>(*objects.countdown, *objects.note)
-                       : nullptr)
+                       : nullptr),
+      m_filesModel(std::make_unique<FilesViewModel>(*objects.tray, *objects.state,
+                                                    objects.workspace, objects.deviceSharing))
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    FileIcons::useInstalledThemeIfNone();
+    m_engine->addImageProvider(QLatin1String(FileIconProvider::id), new FileIconProvider);
     QQmlComponent component(m_engine.get(),
                             QUrl(QStringLiteral("qrc:/Fenlo/notch/NotchRootView.qml")));
     if (!component.isReady()) {
@@ -47,6 +52,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("compactModel"), QVariant::fromValue(m_compactModel.get())},
         {QStringLiteral("clipboardModel"), QVariant::fromValue(m_clipboardModel.get())},
         {QStringLiteral("notesModel"), QVariant::fromValue(m_notesModel.get())},
+        {QStringLiteral("filesModel"), QVariant::fromValue(m_filesModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

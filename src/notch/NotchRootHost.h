@@ -13,6 +13,10 @@ class HUDService;
 class ReducedMotion;
 class Clock;
 class CountdownTimer;
+class DeviceSharing;
+class FileTray;
+class FilesViewModel;
+class Workspace;
 class MusicService;
 class MusicViewModel;
 class ExpandedViewModel;
@@ -38,6 +42,10 @@ struct SharedObjects
     ReducedMotion *reducedMotion = nullptr;
     CountdownTimer *countdown = nullptr;
     QuickNote *note = nullptr;
+    FileTray *tray = nullptr;
+    // The file actions' ports; without them the tiles' actions do nothing.
+    Workspace *workspace = nullptr;
+    DeviceSharing *deviceSharing = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -55,6 +63,7 @@ public:
     ClipboardViewModel &clipboardModel() const { return *m_clipboardModel; }
     // Absent without a countdown and a note.
     NotesViewModel *notesModel() const { return m_notesModel.get(); }
+    FilesViewModel &filesModel() const { return *m_filesModel; }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -64,5 +73,6 @@ private:
     std::unique_ptr<CompactViewModel> m_compactModel;
     std::unique_ptr<ClipboardViewModel> m_clipboardModel;
     std::unique_ptr<NotesViewModel> m_notesModel;
+    std::unique_ptr<FilesViewModel> m_filesModel;
     QQuickItem *m_root = nullptr;
 };

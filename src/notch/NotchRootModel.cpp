@@ -6,6 +6,7 @@
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
+#include "shelf/FileTray.h"
 
 namespace RootViewRules {
 
@@ -33,9 +34,10 @@ QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activ
 } // namespace RootViewRules
 
 NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
-                               BatteryService *battery, HUDService *hud, QObject *parent)
+                               BatteryService *battery, HUDService *hud, FileTray *tray,
+                               QObject *parent)
     : QObject(parent), m_state(state), m_settings(settings), m_music(music), m_battery(battery),
-      m_hud(hud)
+      m_hud(hud), m_tray(tray)
 {
     if (battery)
         connect(battery, &BatteryService::showChargeNoticeChanged, this, &NotchRootModel::changed);
@@ -103,7 +105,7 @@ bool NotchRootModel::acceptsDrop(const QList<QUrl> &urls) const
     // A drag that carries no file at all (a browser link) is refused; one that carries files
     // among other things is taken, and the rest ignored on the drop.
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
+        if (FilePaths::localPath(url))
             return true;
     }
     return false;
@@ -114,8 +116,12 @@ void NotchRootModel::dropFiles(const QList<QUrl> &urls)
     m_state.setTab(FenloTab::files);
     QList<QUrl> files;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile())
+        if (FilePaths::localPath(url))
             files.append(url);
+    }
+    if (m_tray) {
+        for (const QUrl &file : files)
+            m_tray->add(file);
     }
     emit filesDropped(files);
 }

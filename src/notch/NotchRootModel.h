@@ -12,6 +12,7 @@
 
 class AppSettings;
 class BatteryService;
+class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
@@ -55,7 +56,8 @@ class NotchRootModel : public QObject
 public:
     // The services may be absent (tests of the body alone).
     NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
-                   BatteryService *battery, HUDService *hud, QObject *parent = nullptr);
+                   BatteryService *battery, HUDService *hud, FileTray *tray = nullptr,
+                   QObject *parent = nullptr);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -66,7 +68,7 @@ public:
 
     // Only local files can be dropped on the notch.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
-    // Files dropped on the notch go to the shelf, and the panel turns to it.
+    // Files dropped on the notch go to the shelf in the drop's order, and the panel turns to it.
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
 
 signals:
@@ -81,4 +83,5 @@ private:
     MusicService *m_music;
     BatteryService *m_battery;
     HUDService *m_hud;
+    FileTray *m_tray;
 };

@@ -13,6 +13,7 @@ Item {
     required property CompactViewModel compactModel
     required property ClipboardViewModel clipboardModel
     required property NotesViewModel notesModel
+    required property FilesViewModel filesModel
 
     NotchBody {
         id: body
@@ -49,6 +50,7 @@ Item {
                 musicModel: root.musicModel
                 clipboardModel: root.clipboardModel
                 notesModel: root.notesModel
+                filesModel: root.filesModel
             }
         }
     }

@@ -36,6 +36,10 @@ public:
     QSizeF notchSize() const { return m_notchSize; }
     void setNotchSize(const QSizeF &size);
 
+    // A menu of the panel's own is showing: the panel stays open wherever the pointer goes.
+    bool heldOpen() const { return m_heldOpen; }
+    void setHeldOpen(bool held) { m_heldOpen = held; }
+
 signals:
     void expandedChanged();
     void tabChanged();
@@ -48,4 +52,5 @@ private:
     bool m_expanded = false;
     FenloTab m_tab = FenloTab::music;
     QSizeF m_notchSize{190.0, 32.0};
+    bool m_heldOpen = false;
 };

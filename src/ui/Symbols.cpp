@@ -15,6 +15,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("rectangle.topthird.inset.filled"), 0xe069}, // web_asset
         {QStringLiteral("music.note"), 0xe405},                      // music_note
         {QStringLiteral("tray.full"), 0xe168},                       // move_to_inbox
+        {QStringLiteral("tray.and.arrow.down"), 0xe168},             // move_to_inbox
         {QStringLiteral("calendar"), 0xe935},                        // calendar_today
         {QStringLiteral("note.text"), 0xe873},                       // description
         {QStringLiteral("doc.on.clipboard"), 0xe14f},                // content_paste

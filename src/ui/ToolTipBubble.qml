@@ -6,6 +6,8 @@ Rectangle {
     id: bubble
     required property MouseArea target
     property string text
+    // Longer texts wrap at this width.
+    property real maximumWidth: 10000
 
     visible: false
     z: 100
@@ -18,6 +20,8 @@ Rectangle {
     PlainText {
         id: label
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, bubble.maximumWidth - 12)
+        wrapMode: Text.WrapAnywhere
         text: bubble.text
         color: "white"
         font.pixelSize: 11

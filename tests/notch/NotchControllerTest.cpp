@@ -175,6 +175,20 @@ TEST_F(NotchControllerTest, HeldButtonKeepsThePanelOpenUntilReleased)
     EXPECT_FALSE(expanded());
 }
 
+TEST_F(NotchControllerTest, AMenuOfThePanelsOwnKeepsItOpenUntilItCloses)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    controller->state().setHeldOpen(true);
+    ticks(20, farAway);
+    EXPECT_TRUE(expanded());
+    controller->state().setHeldOpen(false);
+    ticks(3, farAway);
+    EXPECT_TRUE(expanded()) << "the away count started while the menu was open";
+    ticks(1, farAway);
+    EXPECT_FALSE(expanded());
+}
+
 TEST_F(NotchControllerTest, DragArrivingFromElsewhereOpensOnFilesAtOnce)
 {
     startWithDelay(0.5);

@@ -5,10 +5,12 @@
 #include "notch/NotchState.h"
 #include "notch/Spring.h"
 #include "shelf/CountdownTimer.h"
+#include "shelf/FileTray.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,6 +68,27 @@ TEST(RootViewRulesTest, DropsTakeLocalFilesOnlyAndTurnToTheShelf)
     EXPECT_EQ(model.cornerRadius(), 10);
     state.setExpanded(true);
     EXPECT_EQ(model.cornerRadius(), 24);
+}
+
+TEST(RootViewRulesTest, DroppedFilesReachTheTrayInTheDropsOrder)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
+    NotchState state;
+    AppSettings settings(store);
+    FileTray tray(store);
+    NotchRootModel model(state, settings, nullptr, nullptr, nullptr, &tray);
+    QList<QUrl> files;
+    for (const char *name : {"c.txt", "a.txt", "b.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    model.dropFiles({files[0], QUrl("https://example.org/"), files[1], files[2]});
+    EXPECT_EQ(tray.items(), files);
+    // Dropping one again leaves the shelf as it was.
+    model.dropFiles({files[1]});
+    EXPECT_EQ(tray.items(), files);
 }
 
 TEST(SpringTest, SettlesWithASmallOvershootAndIgnoresFrameTiming)

@@ -11,9 +11,10 @@
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
-#include "shelf/ClipboardService.h"
 #include "platform/Platform.h"
+#include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
+#include "shelf/FileTray.h"
 #include "shelf/QuickNote.h"
 
 #include <QBuffer>
@@ -130,7 +131,7 @@ void settle(int milliseconds)
 struct Scene
 {
     explicit Scene(const QString &adapter = {})
-        : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat),
+        : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat), tray(store),
           settings(store), music({*scripting, applications, *clock}, adapter),
           battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard),
           countdown(*timers, *clock, silence), note(store, *timers)
@@ -141,12 +142,13 @@ struct Scene
     SharedObjects objects()
     {
         return {&state,      &music,  &battery,   &settings, &hud, &clipboard,
-                clock.get(), &motion, &countdown, &note};
+                clock.get(), &motion, &countdown, &note,     &tray};
     }
 
     QTemporaryDir config;
     QSettings store;
     NotchState state;
+    FileTray tray;
     AppSettings settings;
     std::unique_ptr<PlayerScripting> scripting = createSystemPlayerScripting();
     OneApplication applications;
@@ -278,6 +280,19 @@ int main(int argc, char **argv)
     }
     scene.state.setTab(FenloTab::clipboard);
     shoot(QStringLiteral("open-clipboard-history"));
+    // The files tab holding a folder, a picture and a text.
+    const QDir files(scene.config.path());
+    files.mkdir(QStringLiteral("Holiday photos"));
+    for (const char *name : {"harbour.png", "notes for the long summer evening.txt"}) {
+        QFile file(files.filePath(QLatin1String(name)));
+        file.open(QIODevice::WriteOnly);
+    }
+    for (const char *name :
+         {"Holiday photos", "harbour.png", "notes for the long summer evening.txt"})
+        scene.tray.add(QUrl::fromLocalFile(files.filePath(QLatin1String(name))));
+    scene.state.setTab(FenloTab::files);
+    shoot(QStringLiteral("open-files-shelf"));
+    scene.tray.empty();
 
     // The notes tab with a note, and the countdown running, shown in the top strip too.
     scene.state.setTab(FenloTab::notes);

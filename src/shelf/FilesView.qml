@@ -1,0 +1,73 @@
+import QtQuick
+import Fenlo
+
+// The files tab: a header with the count and the two buttons over a row of tiles, or the hint
+// when the tray is empty.
+Item {
+    id: view
+    required property FilesViewModel model
+
+    EmptyHint {
+        anchors.fill: parent
+        visible: view.model.count === 0
+        icon: view.model.emptyHintSymbol
+        text: view.model.emptyHintText
+    }
+
+    Item {
+        id: header
+        visible: view.model.count > 0
+        width: parent.width
+        height: Math.max(count.implicitHeight, buttons.implicitHeight)
+
+        PlainText {
+            id: count
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: view.model.headerText
+            font.pixelSize: 12
+            color: Qt.rgba(1, 1, 1, 0.55)
+        }
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            TextButton {
+                objectName: "shareButton"
+                text: view.model.shareLabel
+                trailingInset: 10
+                onClicked: view.model.share()
+            }
+            TextButton {
+                objectName: "emptyButton"
+                text: view.model.emptyLabel
+                onClicked: view.model.empty()
+            }
+        }
+    }
+
+    // Builds only the tiles in sight, so a long tray opens as fast as a short one.
+    ListView {
+        id: tiles
+        objectName: "tiles"
+        visible: view.model.count > 0
+        anchors.top: header.bottom
+        anchors.topMargin: 8
+        anchors.bottom: parent.bottom
+        width: parent.width
+        orientation: ListView.Horizontal
+        spacing: 12
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: view.model
+        delegate: FileTile {
+            required property int index
+            y: (tiles.height - height) / 2
+            tooltipLayer: view
+            onOpened: view.model.open(index)
+            onMenuRequested: view.model.showMenu(index)
+            onDragRequested: view.model.startDrag(index)
+        }
+    }
+}
