@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -231,4 +235,41 @@ TEST_F(FilesViewModelTest, TheMenuHoldsThePanelOpenAndActsOnItsOwnFile)
     EXPECT_TRUE(tray.items().isEmpty());
     menu->close();
     EXPECT_FALSE(state.heldOpen());
+}
+
+// A tray of a thousand files opens as fast as one of three: the list builds the tiles in sight.
+TEST_F(FilesViewModelTest, ALongTrayBuildsOnlyTheTilesInSight)
+{
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i)
+        urls.append(make(QString("file %1.txt").arg(i)));
+    tray.setItems(urls);
+    ASSERT_EQ(model.rowCount(), 1000);
+
+    FileIcons::useInstalledThemeIfNone();
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    engine.addImageProvider(FileIconProvider::id, new FileIconProvider);
+    QQmlComponent component(&engine, QUrl("qrc:/Fenlo/shelf/FilesView.qml"));
+    QQuickWindow window;
+    window.resize(620, 162);
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{"model", QVariant::fromValue(&model)}}));
+    auto *view = qobject_cast<QQuickItem *>(object.get());
+    ASSERT_NE(view, nullptr) << qPrintable(component.errorString());
+    view->setParentItem(window.contentItem());
+    view->setSize(QSizeF(620, 162));
+    window.show();
+    auto *list = view->findChild<QQuickItem *>("tiles");
+    ASSERT_NE(list, nullptr);
+    const auto tiles = [&] {
+        int count = 0;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems())
+            count += QString(item->metaObject()->className()).startsWith("FileTile");
+        return count;
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->property("count").toInt(), 1000);
+    EXPECT_GE(tiles(), 6);
+    EXPECT_LE(tiles(), 12) << "tiles out of sight were built";
 }
