@@ -116,6 +116,24 @@ protected:
             5000);
     }
 
+    // Starts a program that takes the clipboard and never answers anyone who asks for it.
+    bool takeClipboard(QProcess &hung)
+    {
+        hung.setProcessEnvironment(env);
+        hung.start(HUNG_CLIPBOARD_OWNER, {});
+        const bool ready =
+            waitUntil([&] { return hung.readAllStandardOutput().contains("ready"); });
+        // A poll has asked the owner by now, and would still be waiting if it waited.
+        waitUntil([] { return false; }, 1500);
+        return ready;
+    }
+
+    static void stop(QProcess &hung)
+    {
+        hung.kill();
+        hung.waitForFinished(3000);
+    }
+
     QVariant storedNote() const
     {
         return QSettings(config.filePath("fenlo/fenlo.ini"), QSettings::IniFormat)
@@ -229,19 +247,6 @@ TEST_P(NotchEndToEndTest, AClipboardOwnerThatNeverAnswersDoesNotStopTheHeartbeat
 {
     // Each takes the clipboard from the one before and never answers anyone who asks for it.
     QProcess first, second;
-    const auto takeClipboard = [&](QProcess &hung) {
-        hung.setProcessEnvironment(env);
-        hung.start(HUNG_CLIPBOARD_OWNER, {});
-        const bool ready =
-            waitUntil([&] { return hung.readAllStandardOutput().contains("ready"); });
-        // A poll has asked the owner by now, and would still be waiting if it waited.
-        waitUntil([] { return false; }, 1500);
-        return ready;
-    };
-    const auto stop = [](QProcess &hung) {
-        hung.kill();
-        hung.waitForFinished(3000);
-    };
 
     ASSERT_TRUE(takeClipboard(first));
     QElapsedTimer clock;
@@ -266,6 +271,23 @@ TEST_P(NotchEndToEndTest, AClipboardOwnerThatNeverAnswersDoesNotStopTheHeartbeat
     EXPECT_LE(closedAfter, 1000) << "the body took " << closedAfter << " ms to close";
     std::printf("with a hung clipboard owner: opened in %lld ms, closed in %lld ms\n",
                 openedAfter, closedAfter);
+}
+
+TEST_P(NotchEndToEndTest, AHungClipboardOwnerDoesNotHoldThePanelWhileTheNoteIsOpen)
+{
+    // Qt's text editors ask the clipboard whether they could paste whenever it changes.
+    ASSERT_TRUE(clickIntoTheNote());
+    QProcess hung;
+    ASSERT_TRUE(takeClipboard(hung));
+    xdotool({"mousemove", "640", "600"});
+    QElapsedTimer clock;
+    clock.start();
+    const bool closed = waitUntil([&] { return bodyWidth() == 0; }, 8000);
+    const qint64 closedAfter = clock.elapsed();
+    stop(hung);
+
+    ASSERT_TRUE(closed) << "never closed";
+    EXPECT_LE(closedAfter, 1000) << "the body took " << closedAfter << " ms to close";
 }
 
 TEST_P(NotchEndToEndTest, ClickingACopiedTextPutsItBackOnTheClipboard)
