@@ -85,19 +85,7 @@ protected:
     }
 
     QImage panel() const { return root.grab(panelArea); }
-    int notchWidth() const
-    {
-        const QImage shot = panel();
-        int first = -1, last = -1;
-        for (int x = 0; x < shot.width(); ++x) {
-            if ((shot.pixel(x, notchRow) & 0xffffff) != desktopColour) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        return first < 0 ? 0 : last - first + 1;
-    }
+    int notchWidth() const { return widthApartFrom(panel(), notchRow, desktopColour); }
     int bodyWidth() const { return blackRunWidth(panel(), bodyRow); }
 
     // The tiles' centres on screen: runs of their faint grey (white at 8 % on black), on the

@@ -47,3 +47,16 @@ int blackRunWidth(const QImage &image, int y)
         ++right;
     return right - left + 1;
 }
+
+int widthApartFrom(const QImage &image, int y, QRgb background)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if ((image.pixel(x, y) & 0xffffff) != (background & 0xffffff)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}

@@ -24,3 +24,5 @@ private:
 
 // Width of the run of pure black pixels through the middle of row `y` of `image`.
 int blackRunWidth(const QImage &image, int y);
+// Width from the first to the last pixel of row `y` that is not `background`; 0 when none is.
+int widthApartFrom(const QImage &image, int y, QRgb background);
