@@ -163,6 +163,35 @@ TEST_F(PasteboardTest, PrivateCopiesAreNotRecordedNorTheirTextAskedFor)
     }
 }
 
+TEST_F(PasteboardTest, CopiedFilesAreSkippedAndCopiedLinksKept)
+{
+    const struct
+    {
+        const char *text;
+        const char *type;
+        bool recorded;
+    } cases[] = {
+        {"/home/ana/a.txt\n/home/ana/b c.txt",
+         "x-special/gnome-copied-files=copy\nfile:///home/ana/a.txt", false},
+        {"file:///home/ana/a.txt\r\n", "text/uri-list=file:///home/ana/a.txt", false},
+        {"https://example.org/harbour", "text/uri-list=https://example.org/harbour", true},
+        {"Harbour notes\n/home/ana/a.txt", "text/uri-list=file:///home/ana/a.txt", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString type = QString::fromUtf8(c.type);
+        const QString expected = text.trimmed();
+        Owner owner(CLIPBOARD_OWNER, {text, type});
+        ASSERT_TRUE(owner.waitForReady()) << c.text;
+        ASSERT_TRUE(seen(type.section('=', 0, 0))) << c.text << ": never read";
+        if (c.recorded)
+            EXPECT_TRUE(pollUntil([&] { return clipboard.items().value(0).text == expected; }))
+                << c.text;
+        polls(3);
+        EXPECT_EQ(clipboard.items().value(0).text == expected, c.recorded) << c.text;
+    }
+}
+
 TEST_F(PasteboardTest, LargeTextsArriveInPiecesUpToTheCap)
 {
     const struct
