@@ -19,6 +19,7 @@ Platform Platform::system()
     platform.deviceSharing = createSystemDeviceSharing();
     platform.pasteboard = createSystemPasteboard();
     platform.sound = createSystemSound();
+    platform.calendarStore = createSystemCalendarStore();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

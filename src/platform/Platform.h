@@ -3,6 +3,7 @@
 #include "platform/Applications.h"
 #include "platform/AudioOutput.h"
 #include "platform/Brightness.h"
+#include "platform/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
@@ -42,6 +43,7 @@ struct Platform
     std::unique_ptr<DeviceSharing> deviceSharing;
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<SystemSound> sound;
+    std::unique_ptr<CalendarStore> calendarStore;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

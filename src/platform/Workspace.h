@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QUrl>
 
 #include <memory>
 
-// The desktop's own handling of files: opening one with its default application and showing
-// one in the file manager. Neither waits for the desktop or reports a failure; only local file
-// URLs are acted on.
+struct RunningApplication
+{
+    // Display name in the user's language; may be empty.
+    QString name;
+    // A theme icon name or an absolute image path; empty when it has none.
+    QString icon;
+    // An ordinary application the user started and may quit, not a helper or a panel.
+    bool regular = false;
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+// The desktop's own handling of files and applications: opening a file with its default
+// application, showing one in the file manager, and the running applications. Nothing here waits
+// for the desktop or reports a failure; only local file URLs are acted on.
 class Workspace
 {
 public:
@@ -14,6 +28,13 @@ public:
     virtual void open(const QUrl &file) = 0;
     // Shows the file manager with `file` selected.
     virtual void reveal(const QUrl &file) = 0;
+
+    // The applications running now, by process id: the processes that own a normal top-level
+    // window. Asked on the main thread, so it answers from what it can learn quickly.
+    virtual QHash<qint32, RunningApplication> runningApplications() { return {}; }
+    // Asks the application behind `pid` to quit the way its own Quit command would, so it may
+    // ask to save first; never a kill. A pid that is no running application is ignored.
+    virtual void quit(qint32 pid) { Q_UNUSED(pid); }
 };
 
 std::unique_ptr<Workspace> createSystemWorkspace();

@@ -186,6 +186,34 @@ struct FakeWorkspace : Workspace
     QList<QUrl> revealed;
     void open(const QUrl &file) override { opened.append(file); }
     void reveal(const QUrl &file) override { revealed.append(file); }
+
+    QHash<qint32, RunningApplication> running;
+    QList<qint32> quitRequests;
+    QHash<qint32, RunningApplication> runningApplications() override { return running; }
+    void quit(qint32 pid) override { quitRequests.append(pid); }
+};
+
+// Keeps each query until the test answers it.
+struct FakeCalendarStore : CalendarStore
+{
+    struct Query
+    {
+        QDateTime from;
+        QDateTime to;
+        std::function<void(StoreAnswer)> done;
+    };
+    QList<Query> queries;
+    void query(const QDateTime &from, const QDateTime &to,
+               std::function<void(StoreAnswer)> done) override
+    {
+        queries.append({from, to, std::move(done)});
+    }
+    // Answers the oldest open query.
+    void answer(StoreAnswer answer)
+    {
+        Query query = queries.takeFirst();
+        query.done(std::move(answer));
+    }
 };
 
 struct FakeDeviceSharing : DeviceSharing
@@ -269,6 +297,7 @@ struct FakePlatform
     FakeDeviceSharing *deviceSharing = new FakeDeviceSharing;
     FakePasteboard *pasteboard = new FakePasteboard;
     FakeSound *sound = new FakeSound;
+    FakeCalendarStore *calendarStore = new FakeCalendarStore;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -290,6 +319,7 @@ struct FakePlatform
         platform.deviceSharing.reset(deviceSharing);
         platform.pasteboard.reset(pasteboard);
         platform.sound.reset(sound);
+        platform.calendarStore.reset(calendarStore);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();
