@@ -93,3 +93,35 @@ TEST(DesktopEntryTest, EscapedValuesReadBackUnchanged)
         EXPECT_EQ(DesktopEntry::parse(file).value("X"), value) << value.toStdString();
     }
 }
+
+TEST(DesktopEntryTest, LocalizedValueInTheFirstLanguageTheEntryHas)
+{
+    const Entry entry = {{"Name", "Harbour"},
+                         {"Name[es]", "Puerto"},
+                         {"Name[es_MX]", "Puerto MX"},
+                         {"Name[sr@latin]", "Luka"},
+                         {"Name[sr]", "Лука"},
+                         {"Name[zh_CN]", "港口"},
+                         {"Name[de]", ""}};
+    const struct
+    {
+        QStringList languages;
+        QString name;
+    } cases[] = {
+        {{"es-MX"}, "Puerto MX"},
+        {{"es_MX.UTF-8"}, "Puerto MX"},
+        {{"es-ES"}, "Puerto"},
+        {{"es"}, "Puerto"},
+        {{"sr_RS@latin"}, "Luka"},
+        {{"sr-RS"}, "Лука"},
+        {{"zh-Hans-CN"}, "港口"},
+        {{"fr-FR", "es-ES"}, "Puerto"},
+        {{"de-DE"}, "Harbour"},
+        {{"C"}, "Harbour"},
+        {{""}, "Harbour"},
+        {{}, "Harbour"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DesktopEntry::localized(entry, "Name", c.languages), c.name)
+            << c.languages.join(',').toStdString();
+}

@@ -30,16 +30,10 @@ private:
     static std::optional<QString> nameIn(const QString &path)
     {
         const QHash<QString, QString> entry = DesktopEntry::read(path);
-        const QStringList languages = QLocale::system().uiLanguages();
-        QString locale = languages.isEmpty() ? QString() : languages.first();
-        locale.replace(QLatin1Char('-'), QLatin1Char('_'));
-        const QString language = locale.section(QLatin1Char('_'), 0, 0);
-        for (const QString &key :
-             {QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language),
-              QStringLiteral("Name")}) {
-            if (!entry.value(key).isEmpty())
-                return entry.value(key);
-        }
+        const QString name =
+            DesktopEntry::localized(entry, QStringLiteral("Name"), QLocale::system().uiLanguages());
+        if (!name.isEmpty())
+            return name;
         return std::nullopt;
     }
 };

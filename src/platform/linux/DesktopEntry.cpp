@@ -78,6 +78,35 @@ QHash<QString, QString> parse(const QByteArray &bytes)
     return entries;
 }
 
+QString localized(const QHash<QString, QString> &entry, const QString &key,
+                  const QStringList &languages)
+{
+    for (QString language : languages) {
+        language.replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString bare = language.section(QLatin1Char('.'), 0, 0);
+        const QString modifier = bare.section(QLatin1Char('@'), 1);
+        const QStringList parts = bare.section(QLatin1Char('@'), 0, 0).split(QLatin1Char('_'));
+        const QString &lang = parts.first();
+        // A script between language and country ("zh_Hans_CN") is not part of the key.
+        const QString country = parts.size() > 1 ? parts.last() : QString();
+        QStringList candidates;
+        if (!country.isEmpty() && !modifier.isEmpty())
+            candidates.append(lang + QLatin1Char('_') + country + QLatin1Char('@') + modifier);
+        if (!country.isEmpty())
+            candidates.append(lang + QLatin1Char('_') + country);
+        if (!modifier.isEmpty())
+            candidates.append(lang + QLatin1Char('@') + modifier);
+        candidates.append(lang);
+        for (const QString &candidate : std::as_const(candidates)) {
+            const QString value =
+                entry.value(key + QLatin1Char('[') + candidate + QLatin1Char(']'));
+            if (!lang.isEmpty() && !value.isEmpty())
+                return value;
+        }
+    }
+    return entry.value(key);
+}
+
 QString escape(const QString &value)
 {
     QString text;

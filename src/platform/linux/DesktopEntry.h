@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace DesktopEntry {
 
@@ -14,6 +15,11 @@ inline constexpr qint64 maxFileBytes = 1 << 20;
 QHash<QString, QString> read(const QString &path);
 // The same for the file's bytes.
 QHash<QString, QString> parse(const QByteArray &bytes);
+
+// The value of a localestring `key` in the first of `languages` (as "es-ES", "es_ES@euro" or
+// "es") the entry has it for, else the unlocalized value.
+QString localized(const QHash<QString, QString> &entry, const QString &key,
+                  const QStringList &languages);
 
 // A text as a string value in the file: backslashes and line breaks escaped.
 QString escape(const QString &value);

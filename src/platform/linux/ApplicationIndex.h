@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The installed applications' desktop entries, found by what a window tells of its program:
+// the entry whose StartupWMClass is the window's class or instance, else the entry whose id is
+// the class or instance, else the one whose id or Exec program is the executable's name. The
+// folders are read on the first lookup, and again only when one of them has changed.
+class ApplicationIndex
+{
+public:
+    struct Application
+    {
+        // In the first of `languages` the entry has a name for; may be empty.
+        QString name;
+        // A theme icon name or an absolute path; empty when the entry names none usable.
+        QString icon;
+
+        bool operator==(const Application &) const = default;
+    };
+
+    // `folders` gives the applications folders, the one that wins first; asked on each lookup.
+    // `languages` are the user's languages in order of preference ("es-ES", "es_ES", "es").
+    ApplicationIndex(std::function<QStringList()> folders, QStringList languages);
+
+    // The index over the XDG applications folders in the system's UI languages.
+    static ApplicationIndex forSystem();
+
+    // Reads the folders again when the list or one of them changed since the last read, or were
+    // never read. Lookups answer from the last read.
+    void refresh();
+    // `program` (the executable's base name) is asked only when the window matches no entry.
+    std::optional<Application> find(const QString &windowClass, const QString &instance,
+                                    const std::function<QString()> &program) const;
+
+private:
+    void rebuild(const QStringList &folders);
+
+    std::function<QStringList()> m_folders;
+    QStringList m_languages;
+    // The folders and their modification times when they were read.
+    QStringList m_readFolders;
+    QList<QDateTime> m_readTimes;
+    bool m_built = false;
+    QHash<QString, Application> m_byWindowClass;
+    // Keyed by the id and program name in lower case.
+    QHash<QString, Application> m_byId;
+    QHash<QString, Application> m_byProgram;
+    // Programs that several entries start, such as interpreters, name none of them.
+    QSet<QString> m_sharedPrograms;
+};
