@@ -8,6 +8,8 @@
 
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -238,4 +240,51 @@ TEST(SystemWorkspaceTest, OpensThroughXdgOpenWithTheEncodedUrl)
     QFile opened(QFile::decodeName(log));
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll().toStdString(), ("1\n" + url + "\n").toStdString());
+}
+
+// The system's workspace, in a program on an X server like Fenlo's, finds the application of a
+// window in the XDG applications folders in the user's language, and asks it to quit.
+TEST(SystemWorkspaceTest, RunningApplicationsFromTheDisplayAndTheDataFolders)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("data/applications")));
+    {
+        QFile entry(dir.filePath("data/applications/org.example.Harbour.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Harbour\nName[es]=Puerto\n"
+                    "Icon=org.example.Harbour\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_DATA_HOME", dir.filePath("home"));
+    environment.insert("XDG_DATA_DIRS", dir.filePath("data"));
+    environment.insert("LANGUAGE", "es");
+    environment.insert("LANG", "es_ES.UTF-8");
+    const auto run = [&](const QStringList &arguments) {
+        QProcess workspace;
+        workspace.setProcessEnvironment(environment);
+        workspace.start(WORKSPACE_APPLICATIONS, arguments);
+        EXPECT_TRUE(workspace.waitForFinished(10000));
+        EXPECT_EQ(workspace.exitCode(), 0);
+        return QString::fromUtf8(workspace.readAllStandardOutput());
+    };
+
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(CLOSABLE_WINDOW, {"harbour", "org.example.Harbour", dir.filePath("closed")});
+    ASSERT_TRUE(window.waitForReadyRead(10000));
+    const QString pid = QString::number(window.processId());
+    EXPECT_EQ(run({}), pid + "\tPuerto\torg.example.Harbour\n");
+
+    run({"quit", pid});
+    EXPECT_TRUE(window.waitForFinished(10000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("closed")));
+    window.kill();
+    window.waitForFinished(3000);
 }

@@ -1,12 +1,16 @@
 #include "platform/linux/Workspace.h"
 
 #include "common/FileUrl.h"
+#include "platform/linux/X11.h"
+#include "platform/linux/X11Applications.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QObject>
 #include <QStringList>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -55,6 +59,35 @@ private:
     QObject m_calls;
 };
 
+// Files through the file manager, applications through the X server.
+class SystemWorkspace : public Workspace
+{
+public:
+    SystemWorkspace(std::unique_ptr<Workspace> files,
+                    std::unique_ptr<X11Applications> applications)
+        : m_files(std::move(files)), m_applications(std::move(applications))
+    {
+    }
+
+    void open(const QUrl &file) override { m_files->open(file); }
+    void reveal(const QUrl &file) override { m_files->reveal(file); }
+
+    QHash<qint32, RunningApplication> runningApplications() override
+    {
+        return m_applications ? m_applications->runningApplications()
+                              : QHash<qint32, RunningApplication>();
+    }
+    void quit(qint32 pid) override
+    {
+        if (m_applications)
+            m_applications->quit(pid);
+    }
+
+private:
+    std::unique_ptr<Workspace> m_files;
+    std::unique_ptr<X11Applications> m_applications;
+};
+
 } // namespace
 
 QUrl parentFolder(const QUrl &file)
@@ -72,6 +105,11 @@ std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus
 
 std::unique_ptr<Workspace> createSystemWorkspace()
 {
-    return createFileManagerWorkspace(QDBusConnection::sessionBus(),
-                                      [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    auto files = createFileManagerWorkspace(
+        QDBusConnection::sessionBus(), [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    std::unique_ptr<X11Applications> applications;
+    if (Display *display = X11::display())
+        applications = std::make_unique<X11Applications>(DisplayString(display),
+                                                         ApplicationIndex::forSystem());
+    return std::make_unique<SystemWorkspace>(std::move(files), std::move(applications));
 }
