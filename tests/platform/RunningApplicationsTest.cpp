@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <ostream>
 
 void PrintTo(const RunningApplication &application, std::ostream *out)
@@ -177,6 +179,15 @@ TEST_P(RunningApplicationsTest, NormalWindowsOfThisMachineAreApplications)
         {dialogless->pid(), {"Lighthouse", "lighthouse", true}},
     };
     EXPECT_EQ(listed(expected.keys()), expected);
+
+    // What one answer costs the main thread, for the monitor's budget; not a condition.
+    constexpr int calls = 50;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i)
+        applications->runningApplications();
+    std::printf("%s, five windows: %lld us a call\n", managed() ? "openbox" : "no window manager",
+                clock.nsecsElapsed() / 1000 / calls);
 }
 
 TEST_P(RunningApplicationsTest, QuitAsksTheWindowToCloseAndTheProgramEndsByItself)
