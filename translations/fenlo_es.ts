@@ -130,6 +130,37 @@ Haz clic en un texto para volver a copiarlo.</translation>
     </message>
 </context>
 <context>
+    <name>MonitorView</name>
+    <message>
+        <source>%1 of %2 GB</source>
+        <translation>%1 de %2 GB</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Memoria</translation>
+    </message>
+    <message>
+        <source>Top processes</source>
+        <translation>Procesos que más consumen</translation>
+    </message>
+    <message>
+        <source>Sort by %1</source>
+        <translation>Ordenar por %1</translation>
+    </message>
+    <message>
+        <source>Quit %1</source>
+        <translation>Cerrar %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read the process list.</source>
+        <translation>No se pudo leer la lista de procesos.</translation>
+    </message>
+    <message>
+        <source>Measuring…</source>
+        <translation>Midiendo…</translation>
+    </message>
+</context>
+<context>
     <name>NotesViewModel</name>
     <message>
         <source>Write a quick note</source>

@@ -10,6 +10,7 @@ Item {
     required property ClipboardViewModel clipboardModel
     required property NotesViewModel notesModel
     required property FilesViewModel filesModel
+    required property MonitorViewModel monitorModel
 
     Item {
         id: strip
@@ -120,12 +121,20 @@ Item {
             visible: view.model.activeTabId === "files"
             model: view.filesModel
         }
+        Loader {
+            anchors.fill: parent
+            active: view.model.activeTabId === "monitor" && view.monitorModel !== null
+            sourceComponent: MonitorView {
+                model: view.monitorModel
+            }
+        }
         // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
             visible: view.model.activeTabId !== "music" && view.model.activeTabId !== "clipboard"
                      && view.model.activeTabId !== "notes"
                      && view.model.activeTabId !== "files"
+                     && (view.model.activeTabId !== "monitor" || view.monitorModel === null)
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

@@ -4,6 +4,7 @@
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "media/MusicService.h"
+#include "monitor/ResourceMonitor.h"
 #include "notch/Cadence.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchGeometry.h"
@@ -30,7 +31,8 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
       m_hud(std::make_unique<HUDService>(*m_platform.audioOutput, *m_platform.brightness,
                                          *m_platform.timers)),
       m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard)),
-      // the monitor follows the clipboard
+      m_monitor(std::make_unique<ResourceMonitor>(ResourceMonitor::Ports{
+          *m_platform.processLister, *m_platform.memoryCounters, m_platform.workspace.get()})),
       m_note(std::make_unique<QuickNote>(store, *m_platform.timers))
 {
 }
@@ -48,7 +50,7 @@ void NotchController::start()
                                    m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
                                    m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
                                    m_tray.get(), m_platform.workspace.get(),
-                                   m_platform.deviceSharing.get()});
+                                   m_platform.deviceSharing.get(), m_monitor.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -160,6 +162,8 @@ void NotchController::paceServices()
         m_hud->poll(m_settings->showVolumeHUD(), m_settings->showBrightnessHUD());
     if (calls.clipboard)
         m_clipboard->poll();
+    if (calls.monitor)
+        m_monitor->refresh();
 }
 
 void NotchController::expand()

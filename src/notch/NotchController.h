@@ -19,6 +19,7 @@ class NotchRootHost;
 class NotchState;
 class QSettings;
 class QuickNote;
+class ResourceMonitor;
 
 // The composition root: creates the shared objects, puts the panel over the notch, keeps it
 // placed, and runs the 0.1 s heartbeat that opens and closes it and paces the services.
@@ -42,6 +43,7 @@ public:
     AppSettings &settings() const { return *m_settings; }
     HUDService &hud() const { return *m_hud; }
     ClipboardService &clipboard() const { return *m_clipboard; }
+    ResourceMonitor &monitor() const { return *m_monitor; }
     QuickNote &note() const { return *m_note; }
 
     void start();
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<HUDService> m_hud;
     std::unique_ptr<ClipboardService> m_clipboard;
+    std::unique_ptr<ResourceMonitor> m_monitor;
     // The notes tab's text, kept apart from the shared objects as the tab's own state.
     std::unique_ptr<QuickNote> m_note;
 

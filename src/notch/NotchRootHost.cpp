@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "indicators/CompactViewModel.h"
 #include "media/MusicViewModel.h"
+#include "monitor/MonitorViewModel.h"
 #include "notch/ExpandedViewModel.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootModel.h"
@@ -32,7 +33,10 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
                        ? std::make_unique<NotesViewModel>(*objects.countdown, *objects.note)
                        : nullptr),
       m_filesModel(std::make_unique<FilesViewModel>(*objects.tray, *objects.state,
-                                                    objects.workspace, objects.deviceSharing))
+                                                    objects.workspace, objects.deviceSharing)),
+      m_monitorModel(objects.monitor ? std::make_unique<MonitorViewModel>(
+                                           *objects.monitor, *objects.state, *objects.settings)
+                                     : nullptr)
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     FileIcons::useInstalledThemeIfNone();
@@ -53,6 +57,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("clipboardModel"), QVariant::fromValue(m_clipboardModel.get())},
         {QStringLiteral("notesModel"), QVariant::fromValue(m_notesModel.get())},
         {QStringLiteral("filesModel"), QVariant::fromValue(m_filesModel.get())},
+        {QStringLiteral("monitorModel"), QVariant::fromValue(m_monitorModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

@@ -18,6 +18,7 @@ class FileTray;
 class FilesViewModel;
 class Workspace;
 class MusicService;
+class MonitorViewModel;
 class MusicViewModel;
 class ExpandedViewModel;
 class NotchBodyItem;
@@ -28,6 +29,7 @@ class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 class QuickNote;
+class ResourceMonitor;
 
 // The shared objects every view may read.
 struct SharedObjects
@@ -46,6 +48,8 @@ struct SharedObjects
     // The file actions' ports; without them the tiles' actions do nothing.
     Workspace *workspace = nullptr;
     DeviceSharing *deviceSharing = nullptr;
+    // Without it the monitor tab shows only its title.
+    ResourceMonitor *monitor = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -64,6 +68,8 @@ public:
     // Absent without a countdown and a note.
     NotesViewModel *notesModel() const { return m_notesModel.get(); }
     FilesViewModel &filesModel() const { return *m_filesModel; }
+    // Absent without a monitor.
+    MonitorViewModel *monitorModel() const { return m_monitorModel.get(); }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -74,5 +80,6 @@ private:
     std::unique_ptr<ClipboardViewModel> m_clipboardModel;
     std::unique_ptr<NotesViewModel> m_notesModel;
     std::unique_ptr<FilesViewModel> m_filesModel;
+    std::unique_ptr<MonitorViewModel> m_monitorModel;
     QQuickItem *m_root = nullptr;
 };

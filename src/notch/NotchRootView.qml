@@ -14,6 +14,7 @@ Item {
     required property ClipboardViewModel clipboardModel
     required property NotesViewModel notesModel
     required property FilesViewModel filesModel
+    required property MonitorViewModel monitorModel
 
     NotchBody {
         id: body
@@ -51,6 +52,7 @@ Item {
                 clipboardModel: root.clipboardModel
                 notesModel: root.notesModel
                 filesModel: root.filesModel
+                monitorModel: root.monitorModel
             }
         }
     }

@@ -20,6 +20,8 @@ Platform Platform::system()
     platform.pasteboard = createSystemPasteboard();
     platform.sound = createSystemSound();
     platform.calendarStore = createSystemCalendarStore();
+    platform.processLister = createSystemProcessLister();
+    platform.memoryCounters = createSystemMemoryCounters();
     platform.createPanel = [] { return createSystemPanelWindow(); };
     return platform;
 }

@@ -8,11 +8,13 @@
 #include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
 #include "platform/Haptics.h"
+#include "platform/MemoryCounters.h"
 #include "platform/PanelWindow.h"
 #include "platform/Pasteboard.h"
 #include "platform/PlayerScripting.h"
 #include "platform/Pointer.h"
 #include "platform/PowerSources.h"
+#include "platform/ProcessLister.h"
 #include "platform/ReducedMotion.h"
 #include "platform/Screens.h"
 #include "platform/SystemSound.h"
@@ -44,6 +46,8 @@ struct Platform
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<SystemSound> sound;
     std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<ProcessLister> processLister;
+    std::unique_ptr<MemoryCounters> memoryCounters;
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

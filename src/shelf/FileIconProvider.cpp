@@ -1,6 +1,7 @@
 #include "shelf/FileIconProvider.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -38,6 +39,24 @@ QString source(const QString &iconName)
 
 } // namespace FileIcons
 
+namespace {
+
+// An application's own picture named by its path: measured before it is decoded, and decoded
+// straight to the size shown.
+QImage pictureFile(const QString &path, int side)
+{
+    constexpr int maxSourceSide = 4096;
+    QImageReader reader(path);
+    const QSize source = reader.size();
+    if (!source.isValid() || source.isEmpty() || source.width() > maxSourceSide ||
+        source.height() > maxSourceSide)
+        return {};
+    reader.setScaledSize(source.scaled(side, side, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+} // namespace
+
 FileIconProvider::FileIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
 
 QPixmap FileIconProvider::requestPixmap(const QString &name, QSize *size,
@@ -45,6 +64,12 @@ QPixmap FileIconProvider::requestPixmap(const QString &name, QSize *size,
 {
     const int asked = std::max(requestedSize.width(), requestedSize.height());
     const int side = std::clamp(asked > 0 ? asked : defaultSide, minSide, maxSide);
+    if (name.startsWith(QLatin1Char('/'))) {
+        const QPixmap pixmap = QPixmap::fromImage(pictureFile(name, side));
+        if (size)
+            *size = pixmap.size();
+        return pixmap;
+    }
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));

@@ -13,7 +13,8 @@ QString source(const QString &iconName);
 
 } // namespace FileIcons
 
-// Draws theme icons by name for the views, at a bounded size.
+// Draws theme icons by name for the views, at a bounded size; a name that is an absolute path
+// is a picture file of its own, such as an application's icon.
 class FileIconProvider : public QQuickImageProvider
 {
 public:

@@ -32,6 +32,8 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("sun.max.fill"), 0xe518},                    // light_mode
         {QStringLiteral("waveform"), 0xe1b8},                        // graphic_eq
         {QStringLiteral("timer"), 0xe425},                           // timer
+        {QStringLiteral("gearshape"), 0xe8b8},                       // settings
+        {QStringLiteral("xmark.circle.fill"), 0xe5c9},               // cancel
     };
     return symbols;
 }

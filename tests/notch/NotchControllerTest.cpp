@@ -3,11 +3,13 @@
 #include "app/AppSettings.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
+#include "monitor/ResourceMonitor.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
 #include "shelf/QuickNote.h"
 #include "support/Fakes.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,27 @@ TEST_F(NotchControllerTest, PollsTheClipboardEverySecondUnlessItsTabIsHidden)
     controller->settings().setHiddenTabs({});
     ticks(10, farAway);
     EXPECT_EQ(controller->clipboard().items()[0].text, "while hidden");
+}
+
+TEST_F(NotchControllerTest, SamplesTheMonitorEveryTwentyFifthTickOnlyWhileOpenOnItsTab)
+{
+    controller->start();
+    controller->state().setTab(FenloTab::monitor);
+    const auto runsAfter = [&](int count, QPointF at) {
+        for (int i = 0; i < count; ++i) {
+            ticks(1, at);
+            waitUntil([&] { return !controller->monitor().busy(); });
+        }
+        return fakes->processLister->calls.load();
+    };
+    EXPECT_EQ(runsAfter(50, farAway), 0) << "collapsed on the monitor tab";
+    EXPECT_EQ(runsAfter(25, onNotch), 1) << "open from tick 51, sampled on tick 75";
+    EXPECT_EQ(runsAfter(25, onNotch), 2);
+    controller->state().setTab(FenloTab::notes);
+    EXPECT_EQ(runsAfter(50, onNotch), 2);
+    controller->state().setTab(FenloTab::monitor);
+    controller->settings().setHiddenTabs({"monitor"});
+    EXPECT_EQ(runsAfter(25, onNotch), 2) << "hidden, another tab shows";
 }
 
 TEST_F(NotchControllerTest, NothingHappensBeforeStart)

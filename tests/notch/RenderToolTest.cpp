@@ -81,12 +81,32 @@ TEST_F(RenderToolTest, DrawsCollapsedAndOpenPanels)
     EXPECT_EQ(blackRunWidth(collapsed, 10), 190);
     EXPECT_EQ(blackRunWidth(collapsed, 100), 0);
 
-    for (const char *tab : {"music", "files", "calendar", "clipboard", "monitor"}) {
-        const QImage open = picture(QString("open-%1").arg(tab));
-        ASSERT_FALSE(open.isNull()) << tab;
-        EXPECT_EQ(blackRunWidth(open, 185), 660) << tab;
-        EXPECT_TRUE(drawsSomethingBrighter(open, {300, 90, 60, 40})) << tab << ": no hint drawn";
-        EXPECT_TRUE(drawsSomethingBrighter(open, {14, 4, 170, 24})) << tab << ": no tab bar";
+    // A row of the body left black, and where the tab draws its hint or its content.
+    const struct
+    {
+        const char *tab;
+        int blackRow;
+        QRect drawn;
+    } tabs[] = {
+        {"music", 185, {300, 90, 60, 40}},
+        {"files", 185, {300, 90, 60, 40}},
+        {"calendar", 185, {300, 90, 60, 40}},
+        {"clipboard", 185, {300, 90, 60, 40}},
+        // Its process list reaches the bottom; the gauges' texts are on the left.
+        {"monitor", 40, {20, 46, 150, 20}},
+    };
+    for (const auto &t : tabs) {
+        const QImage open = picture(QString("open-%1").arg(t.tab));
+        ASSERT_FALSE(open.isNull()) << t.tab;
+        EXPECT_EQ(blackRunWidth(open, t.blackRow), 660) << t.tab;
+        EXPECT_TRUE(drawsSomethingBrighter(open, t.drawn)) << t.tab << ": nothing drawn";
+        EXPECT_TRUE(drawsSomethingBrighter(open, {14, 4, 170, 24})) << t.tab << ": no tab bar";
+    }
+    // The monitor's rows, sorted by CPU then by memory, under the header with its two buttons.
+    for (const char *shot : {"open-monitor", "open-monitor-memory"}) {
+        const QImage monitor = picture(shot);
+        ASSERT_FALSE(monitor.isNull()) << shot;
+        EXPECT_TRUE(drawsSomethingBrighter(monitor, {190, 70, 450, 130})) << shot << ": no rows";
     }
 
     // The notes tab: the note's faint rectangle with the placeholder in its top corner, and

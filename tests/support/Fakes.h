@@ -7,7 +7,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 struct FakePointer : PointerPort
@@ -229,6 +231,37 @@ struct FakeSound : SystemSound
     void play(const QString &name) override { played.append(name); }
 };
 
+// A process list the test writes; asked on the monitor's work queue, so guarded.
+struct FakeProcessLister : ProcessLister
+{
+    void set(std::optional<ProcessListing> next)
+    {
+        std::lock_guard lock(mutex);
+        listing = std::move(next);
+    }
+    std::optional<ProcessListing> list() override
+    {
+        ++calls;
+        std::lock_guard lock(mutex);
+        return listing;
+    }
+    std::mutex mutex;
+    std::optional<ProcessListing> listing = ProcessListing{};
+    std::atomic<int> calls = 0;
+};
+
+struct FakeMemoryCounters : MemoryCounters
+{
+    std::atomic<double> used = 4;
+    std::atomic<bool> readable = true;
+    double total = 16;
+    std::optional<double> usedGB() const override
+    {
+        return readable ? std::optional<double>(used.load()) : std::nullopt;
+    }
+    double totalGB() const override { return total; }
+};
+
 struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
@@ -298,6 +331,8 @@ struct FakePlatform
     FakePasteboard *pasteboard = new FakePasteboard;
     FakeSound *sound = new FakeSound;
     FakeCalendarStore *calendarStore = new FakeCalendarStore;
+    FakeProcessLister *processLister = new FakeProcessLister;
+    FakeMemoryCounters *memory = new FakeMemoryCounters;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -320,6 +355,8 @@ struct FakePlatform
         platform.pasteboard.reset(pasteboard);
         platform.sound.reset(sound);
         platform.calendarStore.reset(calendarStore);
+        platform.processLister.reset(processLister);
+        platform.memoryCounters.reset(memory);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

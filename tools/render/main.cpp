@@ -8,6 +8,7 @@
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "media/MusicService.h"
+#include "monitor/ResourceMonitor.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
@@ -95,6 +96,45 @@ struct Silence : SystemSound
     void play(const QString &) override {}
 };
 
+// A busy afternoon's processes: two applications, a compiler and the desktop's own.
+struct ScriptedProcesses : ProcessLister
+{
+    std::optional<ProcessListing> list() override
+    {
+        ProcessListing listing;
+        listing.text = "4711 87.5 1843200 firefox-bin\n"
+                       "5120 64.2 524288 cc1plus\n"
+                       "2210 12.0 389120 gnome-text-editor\n"
+                       "1302 4.4 262144 Xorg\n"
+                       "1840 2.1 153600 pipewire-pulse\n"
+                       "1 0.0 12288 systemd\n"
+                       "2 0.0 0 kthreadd\n"
+                       "3333 0.3 98304 A process whose name is far too long for its row\n"
+                       "777 0.0 2048 sleeper\n";
+        listing.processors = 4;
+        listing.machineLoad = 43;
+        return listing;
+    }
+};
+
+struct ScriptedMemory : MemoryCounters
+{
+    std::optional<double> usedGB() const override { return 11.3; }
+    double totalGB() const override { return 16; }
+};
+
+struct ScriptedWorkspace : Workspace
+{
+    void open(const QUrl &) override {}
+    void reveal(const QUrl &) override {}
+    QHash<qint32, RunningApplication> runningApplications() override
+    {
+        return {{4711, {QStringLiteral("Firefox"), QStringLiteral("web-browser"), true}},
+                {2210,
+                 {QStringLiteral("Text Editor"), QStringLiteral("accessories-text-editor"), true}}};
+    }
+};
+
 struct SteadyMotion : ReducedMotion
 {
     bool reduceMotion() const override { return false; }
@@ -134,15 +174,18 @@ struct Scene
         : store(config.filePath(QStringLiteral("fenlo.ini")), QSettings::IniFormat), tray(store),
           settings(store), music({*scripting, applications, *clock}, adapter),
           battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard),
-          countdown(*timers, *clock, silence), note(store, *timers)
+          countdown(*timers, *clock, silence), note(store, *timers),
+          monitor({processes, memory, &workspace})
     {
         state.setNotchSize({190, 32});
     }
 
     SharedObjects objects()
     {
-        return {&state,      &music,  &battery,   &settings, &hud, &clipboard,
-                clock.get(), &motion, &countdown, &note,     &tray};
+        SharedObjects objects{&state,      &music,  &battery,   &settings, &hud, &clipboard,
+                              clock.get(), &motion, &countdown, &note,     &tray};
+        objects.monitor = &monitor;
+        return objects;
     }
 
     QTemporaryDir config;
@@ -166,6 +209,10 @@ struct Scene
     Silence silence;
     CountdownTimer countdown;
     QuickNote note;
+    ScriptedProcesses processes;
+    ScriptedMemory memory;
+    ScriptedWorkspace workspace;
+    ResourceMonitor monitor;
 };
 
 class Camera
@@ -293,6 +340,12 @@ int main(int argc, char **argv)
     scene.state.setTab(FenloTab::files);
     shoot(QStringLiteral("open-files-shelf"));
     scene.tray.empty();
+
+    // The monitor tab sorted by memory (it was shown by CPU above).
+    scene.state.setTab(FenloTab::monitor);
+    scene.monitor.setSort(ProcessSort::memory);
+    shoot(QStringLiteral("open-monitor-memory"));
+    scene.monitor.setSort(ProcessSort::cpu);
 
     // The notes tab with a note, and the countdown running, shown in the top strip too.
     scene.state.setTab(FenloTab::notes);

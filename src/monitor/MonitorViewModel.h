@@ -1,0 +1,96 @@
+#pragma once
+
+#include "monitor/ProcessSampler.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class AppSettings;
+class NotchState;
+class ResourceMonitor;
+
+namespace MonitorViewRules {
+
+// What a gauge's level covers: 0 to 1, anything else held to that.
+double fraction(double value);
+// Green up to 0.6, orange up to 0.85, red above.
+QColor levelColor(double fraction);
+// 37.4 → "37%".
+QString cpuGaugeText(double percent);
+// "3.2 of 16 GB", the point as decimal mark in every language.
+QString memoryGaugeText(double usedGB, double totalGB);
+double memoryFraction(double usedGB, double totalGB);
+// A row's CPU: 250 → "250.0%".
+QString cpuText(double percent);
+// A row's memory: below 1024 MiB in MB without decimals, else in GB with one.
+QString memoryLabel(double megabytes);
+// The image source for a running application's icon; empty where the gear stands in.
+QString iconSource(const QString &icon);
+
+} // namespace MonitorViewRules
+
+// What the monitor tab shows and does. It asks for a sample when the tab comes into view (the
+// panel opens on it, or it is chosen while open); the heartbeat keeps it fresh after that.
+class MonitorViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the notch controller")
+    Q_PROPERTY(QString cpuTitle READ cpuTitle CONSTANT)
+    Q_PROPERTY(QString memoryTitle READ memoryTitle CONSTANT)
+    Q_PROPERTY(QString cpuValueText READ cpuValueText NOTIFY changed)
+    Q_PROPERTY(QString memoryValueText READ memoryValueText NOTIFY changed)
+    Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY changed)
+    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY changed)
+    Q_PROPERTY(QColor cpuColor READ cpuColor NOTIFY changed)
+    Q_PROPERTY(QColor memoryColor READ memoryColor NOTIFY changed)
+    Q_PROPERTY(QString headerText READ headerText CONSTANT)
+    // One entry a sort key: key, title, help, selected.
+    Q_PROPERTY(QVariantList sortButtons READ sortButtons NOTIFY sortChanged)
+    // One entry a process, in display order: pid, name, cpuText, memoryText, iconSource,
+    // isApp, quitHelp.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(bool showsRows READ showsRows NOTIFY rowsChanged)
+    // The measuring hint before the first sample, the cannot-read hint after an empty one.
+    Q_PROPERTY(QString hintText READ hintText NOTIFY rowsChanged)
+
+public:
+    MonitorViewModel(ResourceMonitor &monitor, NotchState &state, AppSettings &settings,
+                     QObject *parent = nullptr);
+
+    QString cpuTitle() const;
+    QString memoryTitle() const;
+    QString cpuValueText() const;
+    QString memoryValueText() const;
+    double cpuFraction() const;
+    double memoryFraction() const;
+    QColor cpuColor() const;
+    QColor memoryColor() const;
+    QString headerText() const;
+    QVariantList sortButtons() const;
+    QVariantList rows() const;
+    bool showsRows() const;
+    QString hintText() const;
+    // The tab is in view.
+    bool showing() const { return m_showing; }
+
+    // "cpu" or "memory"; anything else is ignored.
+    Q_INVOKABLE void setSort(const QString &key);
+    Q_INVOKABLE void quit(int pid);
+
+signals:
+    void changed();
+    void sortChanged();
+    void rowsChanged();
+
+private:
+    void follow();
+
+    ResourceMonitor &m_monitor;
+    NotchState &m_state;
+    AppSettings &m_settings;
+    bool m_showing = false;
+};
