@@ -1,5 +1,7 @@
 // What Fenlo costs while it sits idle and collapsed: CPU time and resident memory over 30 s
-// on its own virtual display. Run: build/benchmarks/resident-cost [seconds]
+// on its own virtual display. With --monitor it then opens the panel on the monitor tab and on
+// the notes tab for as long each, and tells what the monitor adds while it is in view.
+// Run: build/benchmarks/resident-cost [seconds] [--monitor]
 #include "support/Processes.h"
 #include "support/Wait.h"
 
@@ -39,12 +41,37 @@ double megabytes(qint64 pid, const char *file, const QByteArray &key)
     return -1;
 }
 
+// Clicks at a point of the virtual display; the pointer stays there.
+void click(const QString &display, int x, int y)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"});
+    tool.waitForFinished(5000);
+}
+
+// CPU seconds over `seconds` with the panel open on the tab at `index` of the 1280-wide screen.
+double openCost(const QString &display, qint64 pid, int index, int seconds)
+{
+    // Resting on the notch opens the panel; the tab bar starts 14 points in, 30 a button.
+    click(display, 640, 10);
+    QThread::msleep(500);
+    click(display, (1280 - 660) / 2 + 14 + index * 30 + 13, 12);
+    QThread::sleep(2);
+    const double before = cpuSeconds(pid);
+    QThread::sleep(seconds);
+    return cpuSeconds(pid) - before;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? atoi(argv[1]) : 30;
+    const int seconds = argc > 1 && argv[1][0] != '-' ? atoi(argv[1]) : 30;
+    const bool monitor = app.arguments().contains(QStringLiteral("--monitor"));
     VirtualDisplay display;
     PrivateBus bus;
     QTemporaryDir config;
@@ -76,6 +103,17 @@ int main(int argc, char **argv)
                 megabytes(pid, "smaps_rollup", "Pss"),
                 megabytes(pid, "smaps_rollup", "Private_Clean") +
                     megabytes(pid, "smaps_rollup", "Private_Dirty"));
+    if (monitor) {
+        const double onMonitor = openCost(display.display(), pid, 5, seconds);
+        const double onNotes = openCost(display.display(), pid, 3, seconds);
+        std::printf("open, %d s each:\n", seconds);
+        std::printf("  monitor tab  %.3f %% of one core (%.2f s used)\n",
+                    100.0 * onMonitor / seconds, onMonitor);
+        std::printf("  notes tab    %.3f %% of one core (%.2f s used)\n",
+                    100.0 * onNotes / seconds, onNotes);
+        std::printf("  the monitor  %.1f ms of CPU a second\n",
+                    1000.0 * (onMonitor - onNotes) / seconds);
+    }
     fenlo.terminate();
     fenlo.waitForFinished(3000);
     return 0;
