@@ -1,5 +1,6 @@
 #include "media/MusicService.h"
 
+#include "common/HelperProgram.h"
 #include "media/AdapterStream.h"
 #include "media/ArtworkTint.h"
 #include "platform/Applications.h"
@@ -8,7 +9,6 @@
 #include "platform/Timers.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
@@ -59,16 +59,7 @@ MusicService::~MusicService()
 
 QString MusicService::locateAdapter()
 {
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &candidate :
-         {here.filePath(QStringLiteral("fenlo-media-adapter")),
-          here.filePath(QStringLiteral("../lib/fenlo/fenlo-media-adapter")),
-          here.filePath(QStringLiteral("../libexec/fenlo/fenlo-media-adapter"))}) {
-        const QFileInfo file(candidate);
-        if (file.isFile() && file.isExecutable())
-            return file.canonicalFilePath();
-    }
-    return {};
+    return locateHelper(QStringLiteral("fenlo-media-adapter"));
 }
 
 void MusicService::start()

@@ -47,7 +47,7 @@ public:
     MusicService(Ports ports, QString adapterProgram, QObject *parent = nullptr);
     ~MusicService() override;
 
-    // The adapter beside this executable, or in the installed data folder; empty if missing.
+    // The adapter beside this executable, or where it is installed; empty if missing.
     static QString locateAdapter();
 
     const std::optional<TrackInfo> &track() const { return m_track; }
