@@ -249,4 +249,61 @@ Haz clic en un texto para volver a copiarlo.</translation>
         <translation>Ajustes de Fenlo</translation>
     </message>
 </context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Muestra esta ayuda y termina.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Muestra la versión y termina.</translation>
+    </message>
+    <message>
+        <source>Quit the Fenlo running in this session and take its place.</source>
+        <translation>Cierra el Fenlo que se ejecuta en esta sesión y ocupa su lugar.</translation>
+    </message>
+    <message>
+        <source>Open the settings window, in the Fenlo already running if there is one.</source>
+        <translation>Abre la ventana de ajustes, en el Fenlo que ya se ejecuta si lo hay.</translation>
+    </message>
+    <message>
+        <source>Unknown option: %1</source>
+        <translation>Opción desconocida: %1</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>Argumento inesperado: %1</translation>
+    </message>
+    <message>
+        <source>Usage: fenlo [options]</source>
+        <translation>Uso: fenlo [opciones]</translation>
+    </message>
+    <message>
+        <source>Fenlo keeps a black, notch-shaped panel on the top edge of the screen. Collapsed,
+it shows what is playing and when the volume, the brightness or the charger
+changes. When the pointer rests on it, it opens into a panel with music, files,
+calendar, notes, clipboard and monitor tabs. Its tray item offers Settings and
+Quit.</source>
+        <translation>Fenlo mantiene un panel negro con forma de muesca en el borde superior de la
+pantalla. Plegado, muestra lo que suena y cuándo cambian el volumen, el brillo o
+el cargador. Cuando el puntero se detiene sobre él, se abre en un panel con las
+pestañas de música, archivos, calendario, notas, portapapeles y monitor. Su icono
+de la bandeja ofrece Ajustes y Salir.</translation>
+    </message>
+    <message>
+        <source>One Fenlo runs in a desktop session. Starting another one only passes its
+request on to the running one (--settings opens its settings window) and ends.</source>
+        <translation>En cada sesión de escritorio se ejecuta un solo Fenlo. Iniciar otro solo pasa
+su petición al que ya se ejecuta (--settings abre su ventana de ajustes) y termina.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Opciones:</translation>
+    </message>
+    <message>
+        <source>Try “fenlo --help” for the options.</source>
+        <translation>Pruebe «fenlo --help» para ver las opciones.</translation>
+    </message>
+</context>
 </TS>

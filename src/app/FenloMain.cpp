@@ -1,8 +1,10 @@
 #include "app/FenloMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/StatusItem.h"
 #include "app/Translations.h"
+#include "platform/AppInstance.h"
 #include "platform/LoginItem.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,16 +57,52 @@ void quitOnTerminationSignals(QCoreApplication &app)
 
 int fenloMain(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Help and version need no display: answer them before the GUI is reached.
+    const CommandLine early = parseCommandLine(arguments);
+    if (early.action == CommandLine::Action::ShowHelp ||
+        early.action == CommandLine::Action::ShowVersion) {
+        QCoreApplication app(argc, argv);
+        installTranslations(app);
+        const QString text =
+            early.action == CommandLine::Action::ShowHelp ? helpText() : versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     // The panel is small and mostly still: the software scene graph draws it for a fraction
     // of the memory and start-up time a GPU context costs.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fenlo"));
     QApplication::setOrganizationName(QStringLiteral("fenlo"));
-    QApplication::setDesktopFileName(QStringLiteral("fenlo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.fenlo.Fenlo"));
     // An accessory process: closing a window never ends it; only "Quit Fenlo" does.
     QApplication::setQuitOnLastWindowClosed(false);
     installTranslations(app);
+
+    // Qt has taken its own options (-display and the like) out by now.
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+    if (line.action == CommandLine::Action::Fail) {
+        const QString text =
+            line.error + QLatin1Char('\n') +
+            QCoreApplication::translate("CommandLine", "Try “fenlo --help” for the options.") +
+            QLatin1Char('\n');
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    // One panel per session: a later start hands its request to the running Fenlo and ends.
+    // A running one that does not answer may be on its way out; try once more to take over.
+    std::unique_ptr<AppInstance> instance = createSessionInstance();
+    if (!instance->claim(line.replace)) {
+        const auto request =
+            line.settings ? AppInstance::Request::ShowSettings : AppInstance::Request::Activate;
+        if (instance->tell(request) || !instance->claim(false))
+            return 0;
+    }
+
     addProgramIconPath(QCoreApplication::applicationDirPath());
     quitOnTerminationSignals(app);
 
@@ -72,7 +111,13 @@ int fenloMain(int argc, char **argv)
     AppDelegate delegate(store);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
+    QObject::connect(instance.get(), &AppInstance::settingsRequested, &delegate,
+                     &AppDelegate::openSettings);
+    QObject::connect(instance.get(), &AppInstance::replaced, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    if (line.settings)
+        QTimer::singleShot(0, &delegate, &AppDelegate::openSettings);
     app.exec();
     return 0;
 }
