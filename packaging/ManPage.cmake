@@ -1,0 +1,87 @@
+# Writes the manual page fenlo.1.gz from what `fenlo --help` prints in English, so that the
+# two never tell different stories.
+#   cmake -DFENLO=<program> -DVERSION=<version> -DSUMMARY=<one line> -DOUT=<fenlo.1.gz> -P ManPage.cmake
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES LANGUAGE=en LANG=C.UTF-8
+            ${FENLO} --help
+    OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR help STREQUAL "")
+    message(FATAL_ERROR "fenlo --help failed (${status})")
+endif()
+# CMake's lists are cut at semicolons.
+if(help MATCHES ";")
+    message(FATAL_ERROR "the help holds a semicolon, which this script cannot keep")
+endif()
+
+function(roff text out)
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REPLACE "-" "\\-" text "${text}")
+    string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The help is paragraphs apart by blank lines: the usage, the description, then the options.
+string(REPLACE "\n\n" ";" paragraphs "${help}")
+set(description "")
+set(options "")
+foreach(paragraph IN LISTS paragraphs)
+    string(STRIP "${paragraph}" paragraph)
+    if(paragraph MATCHES "^Usage: ")
+        continue()
+    elseif(paragraph MATCHES "^Options:\n")
+        string(REGEX REPLACE "^Options:\n" "" paragraph "${paragraph}")
+        string(REPLACE "\n" ";" lines "${paragraph}")
+        foreach(line IN LISTS lines)
+            string(STRIP "${line}" line)
+            if(NOT line MATCHES "^(-[^ ]*( -[^ ]*)*)  +(.*)$")
+                message(FATAL_ERROR "an option line the manual page cannot read: ${line}")
+            endif()
+            set(names "${CMAKE_MATCH_1}")
+            roff("${CMAKE_MATCH_3}" text)
+            string(REPLACE ", " ";" names "${names}")
+            set(spelled "")
+            foreach(name IN LISTS names)
+                roff("${name}" name)
+                list(APPEND spelled "\\fB${name}\\fR")
+            endforeach()
+            list(JOIN spelled ", " spelled)
+            string(APPEND options ".TP\n${spelled}\n${text}\n")
+        endforeach()
+    else()
+        roff("${paragraph}" text)
+        string(APPEND description ".PP\n${text}\n")
+    endif()
+endforeach()
+if(options STREQUAL "" OR description STREQUAL "")
+    message(FATAL_ERROR "fenlo --help did not read as usage, description and options")
+endif()
+
+roff("${SUMMARY}" summary)
+set(page ".TH FENLO 1 \"\" \"fenlo ${VERSION}\" \"User Commands\"
+.SH NAME
+fenlo \\- ${summary}
+.SH SYNOPSIS
+.B fenlo
+[\\fIoptions\\fR]
+.SH DESCRIPTION
+${description}.SH OPTIONS
+${options}.SH FILES
+.TP
+.I ~/.config/fenlo/fenlo.ini
+The settings, the files on the shelf and the note (\\fB$XDG_CONFIG_HOME\\fR is honoured).
+.TP
+.I ~/.config/autostart/fenlo.desktop
+Written while Fenlo is set to open at login.
+.SH ENVIRONMENT
+.TP
+.B LANGUAGE
+Fenlo speaks Spanish when the first preferred language is Spanish, and English otherwise.
+")
+get_filename_component(folder "${OUT}" DIRECTORY)
+string(REGEX REPLACE "\\.gz$" "" plain "${OUT}")
+file(MAKE_DIRECTORY "${folder}")
+file(WRITE "${plain}" "${page}")
+execute_process(COMMAND gzip -9nf "${plain}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip failed")
+endif()
