@@ -1,9 +1,10 @@
-// Renders the notch panel's states to PNG files without a display, so anyone can look at
+// Renders the notch panel's states and the settings window to PNG files without a display, so anyone can look at
 // them: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] [output folder]. The
 // options replace the pretend track's texts, to see how any tags would look. The language
 // follows LANGUAGE, as in the app.
 #include "app/AppSettings.h"
 #include "app/Lang.h"
+#include "app/SettingsView.h"
 #include "app/Translations.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
@@ -12,6 +13,7 @@
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
+#include "platform/LoginItem.h"
 #include "platform/Platform.h"
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
@@ -21,7 +23,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSettings>
@@ -281,7 +283,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     installTranslations(app);
     const auto texts = readArguments(app.arguments());
     if (!texts) {
@@ -403,6 +405,19 @@ int main(int argc, char **argv)
     NotchRootHost adapterHost(adapterWindow, adapterScene.objects());
     if (!adapterScene.music.usesSystemMedia() ||
         !camera.shoot(adapterWindow, adapterHost, QStringLiteral("open-music-adapter")))
+        ++failures;
+
+    // The settings window as "Settings…" opens it, on a desktop where Fenlo does not open at
+    // login yet.
+    struct NoLoginItem : LoginItem
+    {
+        bool isRegistered() const override { return false; }
+        void setRegistered(bool) override {}
+    } loginItem;
+    SettingsView settingsView(scene.settings, loginItem);
+    settingsView.setFixedSize(420, 560);
+    if (!settingsView.grab().save(out.filePath(QStringLiteral("settings-") +
+                                               (Lang::isSpanish() ? "es" : "en") + ".png")))
         ++failures;
     return failures == 0 ? 0 : 1;
 }
