@@ -1,0 +1,139 @@
+// The desktop's calendars: a real Evolution Data Server on a private session bus, in a home
+// of the test's own, holding events written through libecal, read by the real store.
+#include "platform/linux/CalendarReader.h"
+#include "support/Processes.h"
+#include "support/Wait.h"
+
+#include <libecal/libecal.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char *const events[] = {
+    R"(BEGIN:VEVENT
+UID:zoom-review@example.org
+DTSTART:20260305T150000Z
+DTEND:20260305T160000Z
+SUMMARY:Design review
+LOCATION:Zoom https://us02web.zoom.us/j/85512345678?pwd=abc
+END:VEVENT)",
+    R"(BEGIN:VEVENT
+UID:offsite@example.org
+DTSTART;VALUE=DATE:20260306
+DTEND;VALUE=DATE:20260307
+SUMMARY:Offsite
+END:VEVENT)",
+    R"(BEGIN:VEVENT
+UID:one-on-one@example.org
+DTSTART;TZID=Europe/Madrid:20260302T090000
+DTEND;TZID=Europe/Madrid:20260302T093000
+RRULE:FREQ=WEEKLY;BYDAY=MO
+SUMMARY:One-on-one
+URL:https://meet.google.com/abc-defg-hij
+DESCRIPTION:Weekly
+END:VEVENT)",
+};
+
+class DesktopCalendarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The bus hands its environment to the services it starts, so the home comes first.
+        const QString runtime = home.filePath("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const std::pair<const char *, QString> variables[] = {
+            {"HOME", home.path()},
+            {"XDG_CONFIG_HOME", home.filePath("config")},
+            {"XDG_DATA_HOME", home.filePath("data")},
+            {"XDG_CACHE_HOME", home.filePath("cache")},
+            {"XDG_RUNTIME_DIR", runtime},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"TZ", "Europe/Madrid"},
+        };
+        for (const auto &[name, value] : variables)
+            qputenv(name, value.toLocal8Bit());
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toLocal8Bit());
+    }
+
+    void TearDown() override { bus.reset(); }
+
+    // Writes the events into the desktop's own "Personal" calendar.
+    void createEvents()
+    {
+        GError *error = nullptr;
+        ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+        ASSERT_TRUE(registry) << (error ? error->message : "");
+        ESource *source = e_source_registry_ref_builtin_calendar(registry);
+        EClient *client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                                    guint32(-1), nullptr, &error);
+        ASSERT_TRUE(client) << (error ? error->message : "");
+        for (const char *text : events) {
+            ICalComponent *event = i_cal_component_new_from_string(text);
+            ASSERT_TRUE(event);
+            gchar *uid = nullptr;
+            EXPECT_TRUE(e_cal_client_create_object_sync(
+                E_CAL_CLIENT(client), event, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error))
+                << (error ? error->message : "");
+            g_clear_error(&error);
+            g_free(uid);
+            g_object_unref(event);
+        }
+        g_object_unref(client);
+        g_object_unref(source);
+        g_object_unref(registry);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<PrivateBus> bus;
+};
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute), QTimeZone("Europe/Madrid"));
+}
+
+} // namespace
+
+TEST_F(DesktopCalendarTest, ListsTheEventsOfTheDesktopsCalendars)
+{
+    createEvents();
+
+    const auto store = createCalendarReaderStore(FENLO_CALENDAR_READER);
+    std::optional<StoreAnswer> answer;
+    store->query(at(2, 0), at(10, 0), [&](StoreAnswer a) { answer = std::move(a); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(answer->granted);
+
+    QList<StoreEvent> listed = answer->events;
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const StoreEvent &a, const StoreEvent &b) { return a.start < b.start; });
+    ASSERT_EQ(listed.size(), 4);
+    EXPECT_EQ(listed[0].title, "One-on-one");
+    EXPECT_EQ(listed[0].start, at(2, 9));
+    EXPECT_EQ(listed[0].url, "https://meet.google.com/abc-defg-hij");
+    EXPECT_EQ(listed[0].notes, "Weekly");
+    EXPECT_EQ(listed[1].title, "Design review");
+    EXPECT_EQ(listed[1].start, at(5, 16));
+    EXPECT_EQ(listed[1].identifier, "zoom-review@example.org");
+    EXPECT_EQ(listed[1].location, "Zoom https://us02web.zoom.us/j/85512345678?pwd=abc");
+    EXPECT_FALSE(listed[1].isAllDay);
+    EXPECT_EQ(listed[2].title, "Offsite");
+    EXPECT_EQ(listed[2].start, at(6, 0));
+    EXPECT_TRUE(listed[2].isAllDay);
+    EXPECT_EQ(listed[3].title, "One-on-one");
+    EXPECT_EQ(listed[3].start, at(9, 9));
+    EXPECT_EQ(listed[3].identifier, listed[0].identifier);
+}
