@@ -42,7 +42,7 @@ missing=$(echo "$missing" | tr ' ' '\n' | grep -vx -e dbus -e '' | tr '\n' ' ' |
 
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
-expected="./usr/bin/fenlo ./usr/lib/fenlo/fenlo-media-adapter
+expected="./usr/bin/fenlo ./usr/lib/fenlo/fenlo-media-adapter ./usr/lib/fenlo/fenlo-calendar-reader
   ./usr/share/applications/org.fenlo.Fenlo.desktop
   ./usr/share/metainfo/org.fenlo.Fenlo.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/org.fenlo.Fenlo.svg
