@@ -18,16 +18,19 @@ struct RunningApplication
     bool operator==(const RunningApplication &) const = default;
 };
 
-// The desktop's own handling of files and applications: opening a file with its default
-// application, showing one in the file manager, and the running applications. Nothing here waits
-// for the desktop or reports a failure; only local file URLs are acted on.
+// The desktop's own handling of files, links and applications: opening a file with its default
+// application, showing one in the file manager, opening a web link in the browser, and the
+// running applications. Nothing here waits for the desktop or reports a failure.
 class Workspace
 {
 public:
     virtual ~Workspace() = default;
+    // Only a local file URL is acted on.
     virtual void open(const QUrl &file) = 0;
     // Shows the file manager with `file` selected.
     virtual void reveal(const QUrl &file) = 0;
+    // Only an http or https link with a host is acted on.
+    virtual void openLink(const QUrl &link) = 0;
 
     // The applications running now, by process id: the processes that own a normal top-level
     // window. Asked on the main thread, so it answers from what it can learn quickly.

@@ -195,6 +195,25 @@ TEST_F(WorkspaceTest, OpensOnlyLocalFiles)
     EXPECT_EQ(fileManager->shown, QList<QVariantList>{showItems("file:///home/ann/report.pdf")});
 }
 
+TEST_F(WorkspaceTest, OpensOnlyWebLinks)
+{
+    const QUrl notWeb[] = {
+        QUrl(),
+        QUrl("zoom.us/j/1"),
+        QUrl("https:///j/1"),
+        QUrl::fromLocalFile("/home/ann/report.pdf"),
+        QUrl("javascript:alert(1)"),
+        QUrl("ftp://zoom.us/j/1"),
+        QUrl("zoommtg://zoom.us/join?confno=1"),
+    };
+    for (const QUrl &url : notWeb)
+        workspace->openLink(url);
+    const QList<QUrl> web = {QUrl("https://zoom.us/j/1?pwd=AbC"), QUrl("http://example.com/")};
+    for (const QUrl &url : web)
+        workspace->openLink(url);
+    EXPECT_EQ(opened, web);
+}
+
 TEST_F(WorkspaceTest, AnswersAfterTheWorkspaceIsGoneAreDropped)
 {
     workspace->reveal(QUrl::fromLocalFile("/home/ann/report.pdf"));

@@ -181,13 +181,15 @@ struct FakeReducedMotion : ReducedMotion
     bool reduceMotion() const override { return reduce; }
 };
 
-// Records what the shelf asked the desktop to do.
+// Records what the views asked the desktop to do.
 struct FakeWorkspace : Workspace
 {
     QList<QUrl> opened;
     QList<QUrl> revealed;
+    QList<QUrl> links;
     void open(const QUrl &file) override { opened.append(file); }
     void reveal(const QUrl &file) override { revealed.append(file); }
+    void openLink(const QUrl &link) override { links.append(link); }
 
     QHash<qint32, RunningApplication> running;
     QList<qint32> quitRequests;

@@ -33,6 +33,13 @@ public:
             m_openUrl(file);
     }
 
+    void openLink(const QUrl &link) override
+    {
+        if ((link.scheme() == QLatin1String("https") || link.scheme() == QLatin1String("http")) &&
+            !link.host().isEmpty())
+            m_openUrl(link);
+    }
+
     void reveal(const QUrl &file) override
     {
         if (!isLocalFileUrl(file))

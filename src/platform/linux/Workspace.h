@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// Opens files with `openUrl` and reveals them through the file manager that owns
+// Opens files and web links with `openUrl` and reveals them through the file manager that owns
 // org.freedesktop.FileManager1 on `bus`. When no file manager answers, the file's folder is
 // opened with `openUrl` instead.
 std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus,
