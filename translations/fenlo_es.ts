@@ -161,6 +161,46 @@ Haz clic en un texto para volver a copiarlo.</translation>
     </message>
 </context>
 <context>
+    <name>CalendarService</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Sin título</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarView</name>
+    <message>
+        <source>Today, all day</source>
+        <translation>Hoy, todo el día</translation>
+    </message>
+    <message>
+        <source>Tomorrow, all day</source>
+        <translation>Mañana, todo el día</translation>
+    </message>
+    <message>
+        <source>Today, %1</source>
+        <translation>Hoy, %1</translation>
+    </message>
+    <message>
+        <source>Tomorrow, %1</source>
+        <translation>Mañana, %1</translation>
+    </message>
+    <message>
+        <source>Fenlo can&apos;t read any calendar.
+Add an account in Online Accounts, or put .ics files in ~/.local/share/fenlo/calendars.</source>
+        <translation>Fenlo no puede leer ningún calendario.
+Añade una cuenta en Cuentas en línea o pon archivos .ics en ~/.local/share/fenlo/calendars.</translation>
+    </message>
+    <message>
+        <source>No events today or tomorrow.</source>
+        <translation>No tienes eventos para hoy ni mañana.</translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation>Unirse</translation>
+    </message>
+</context>
+<context>
     <name>NotesViewModel</name>
     <message>
         <source>Write a quick note</source>

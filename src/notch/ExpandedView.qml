@@ -11,6 +11,7 @@ Item {
     required property NotesViewModel notesModel
     required property FilesViewModel filesModel
     required property MonitorViewModel monitorModel
+    required property CalendarViewModel calendarModel
 
     Item {
         id: strip
@@ -128,6 +129,13 @@ Item {
                 model: view.monitorModel
             }
         }
+        Loader {
+            anchors.fill: parent
+            active: view.model.activeTabId === "calendar" && view.calendarModel !== null
+            sourceComponent: CalendarView {
+                model: view.calendarModel
+            }
+        }
         // Tabs still to come show their symbol and title.
         EmptyHint {
             anchors.fill: parent
@@ -135,6 +143,7 @@ Item {
                      && view.model.activeTabId !== "notes"
                      && view.model.activeTabId !== "files"
                      && (view.model.activeTabId !== "monitor" || view.monitorModel === null)
+                     && (view.model.activeTabId !== "calendar" || view.calendarModel === null)
             icon: view.model.activeTabSymbol
             text: view.model.activeTabTitle
         }

@@ -1,6 +1,7 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "media/MusicService.h"
@@ -23,7 +24,7 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
                               *m_platform.clock, m_platform.timers.get()},
           m_platform.mediaAdapter)),
       m_tray(std::make_unique<FileTray>(store)),
-      // the calendar comes here
+      m_calendar(std::make_unique<CalendarService>(*m_platform.calendarStore, *m_platform.clock)),
       m_countdown(std::make_unique<CountdownTimer>(*m_platform.timers, *m_platform.clock,
                                                    *m_platform.sound)),
       m_battery(std::make_unique<BatteryService>(*m_platform.powerSources, *m_platform.timers)),
@@ -50,7 +51,8 @@ void NotchController::start()
                                    m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
                                    m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
                                    m_tray.get(), m_platform.workspace.get(),
-                                   m_platform.deviceSharing.get(), m_monitor.get()});
+                                   m_platform.deviceSharing.get(), m_monitor.get(),
+                                   m_calendar.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -177,6 +179,8 @@ void NotchController::expand()
     m_panel->setIgnoresMouseEvents(false);
     m_state->setExpanded(true);
     m_music->refresh();
+    if (m_settings->visibleTabs().contains(FenloTab::calendar))
+        m_calendar->load();
 }
 
 void NotchController::collapse()

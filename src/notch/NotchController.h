@@ -10,6 +10,7 @@
 
 class AppSettings;
 class BatteryService;
+class CalendarService;
 class ClipboardService;
 class CountdownTimer;
 class FileTray;
@@ -38,6 +39,7 @@ public:
     NotchState &state() const { return *m_state; }
     MusicService &music() const { return *m_music; }
     FileTray &tray() const { return *m_tray; }
+    CalendarService &calendar() const { return *m_calendar; }
     CountdownTimer &countdown() const { return *m_countdown; }
     BatteryService &battery() const { return *m_battery; }
     AppSettings &settings() const { return *m_settings; }
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<NotchState> m_state;
     std::unique_ptr<MusicService> m_music;
     std::unique_ptr<FileTray> m_tray;
+    std::unique_ptr<CalendarService> m_calendar;
     std::unique_ptr<CountdownTimer> m_countdown;
     std::unique_ptr<BatteryService> m_battery;
     std::unique_ptr<AppSettings> m_settings;

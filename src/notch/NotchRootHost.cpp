@@ -1,6 +1,7 @@
 #include "notch/NotchRootHost.h"
 
 #include "app/AppSettings.h"
+#include "calendar/CalendarViewModel.h"
 #include "indicators/CompactViewModel.h"
 #include "media/MusicViewModel.h"
 #include "monitor/MonitorViewModel.h"
@@ -36,7 +37,10 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
                                                     objects.workspace, objects.deviceSharing)),
       m_monitorModel(objects.monitor ? std::make_unique<MonitorViewModel>(
                                            *objects.monitor, *objects.state, *objects.settings)
-                                     : nullptr)
+                                     : nullptr),
+      m_calendarModel(objects.calendar ? std::make_unique<CalendarViewModel>(*objects.calendar,
+                                                                             objects.workspace)
+                                       : nullptr)
 {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     FileIcons::useInstalledThemeIfNone();
@@ -58,6 +62,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
         {QStringLiteral("notesModel"), QVariant::fromValue(m_notesModel.get())},
         {QStringLiteral("filesModel"), QVariant::fromValue(m_filesModel.get())},
         {QStringLiteral("monitorModel"), QVariant::fromValue(m_monitorModel.get())},
+        {QStringLiteral("calendarModel"), QVariant::fromValue(m_calendarModel.get())},
     });
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {

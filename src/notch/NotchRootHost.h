@@ -6,6 +6,8 @@
 
 class AppSettings;
 class BatteryService;
+class CalendarService;
+class CalendarViewModel;
 class ClipboardService;
 class ClipboardViewModel;
 class CompactViewModel;
@@ -50,6 +52,8 @@ struct SharedObjects
     DeviceSharing *deviceSharing = nullptr;
     // Without it the monitor tab shows only its title.
     ResourceMonitor *monitor = nullptr;
+    // Without it the calendar tab stays empty.
+    CalendarService *calendar = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.
@@ -70,6 +74,8 @@ public:
     FilesViewModel &filesModel() const { return *m_filesModel; }
     // Absent without a monitor.
     MonitorViewModel *monitorModel() const { return m_monitorModel.get(); }
+    // Absent without a calendar.
+    CalendarViewModel *calendarModel() const { return m_calendarModel.get(); }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -81,5 +87,6 @@ private:
     std::unique_ptr<NotesViewModel> m_notesModel;
     std::unique_ptr<FilesViewModel> m_filesModel;
     std::unique_ptr<MonitorViewModel> m_monitorModel;
+    std::unique_ptr<CalendarViewModel> m_calendarModel;
     QQuickItem *m_root = nullptr;
 };

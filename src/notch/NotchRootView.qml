@@ -15,6 +15,7 @@ Item {
     required property NotesViewModel notesModel
     required property FilesViewModel filesModel
     required property MonitorViewModel monitorModel
+    required property CalendarViewModel calendarModel
 
     NotchBody {
         id: body
@@ -53,6 +54,7 @@ Item {
                 notesModel: root.notesModel
                 filesModel: root.filesModel
                 monitorModel: root.monitorModel
+                calendarModel: root.calendarModel
             }
         }
     }

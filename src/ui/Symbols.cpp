@@ -17,6 +17,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("tray.full"), 0xe168},                       // move_to_inbox
         {QStringLiteral("tray.and.arrow.down"), 0xe168},             // move_to_inbox
         {QStringLiteral("calendar"), 0xe935},                        // calendar_today
+        {QStringLiteral("calendar.badge.exclamationmark"), 0xe615},  // event_busy
         {QStringLiteral("note.text"), 0xe873},                       // description
         {QStringLiteral("doc.on.clipboard"), 0xe14f},                // content_paste
         {QStringLiteral("doc.on.doc"), 0xe14d},                      // content_copy

@@ -1,6 +1,7 @@
 #include "notch/NotchController.h"
 
 #include "app/AppSettings.h"
+#include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "monitor/ResourceMonitor.h"
@@ -317,6 +318,31 @@ TEST_F(NotchControllerTest, SamplesTheMonitorEveryTwentyFifthTickOnlyWhileOpenOn
     controller->state().setTab(FenloTab::monitor);
     controller->settings().setHiddenTabs({"monitor"});
     EXPECT_EQ(runsAfter(25, onNotch), 2) << "hidden, another tab shows";
+}
+
+TEST_F(NotchControllerTest, OpeningLoadsTheCalendarWhenItsTabIsShown)
+{
+    startWithDelay(0);
+    EXPECT_TRUE(fakes->calendarStore->queries.isEmpty()) << "nothing before the panel opens";
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+    ASSERT_EQ(fakes->calendarStore->queries.size(), 1);
+    fakes->calendarStore->answer({true, {{"a", "Standup", QDateTime::currentDateTime(), false}}});
+    EXPECT_EQ(controller->calendar().events().size(), 1);
+
+    // Reopened more than a minute later: loaded again, unless the tab is hidden.
+    ticks(4, farAway);
+    ASSERT_FALSE(expanded());
+    fakes->clock->t += 61;
+    ticks(1, onNotch);
+    ASSERT_EQ(fakes->calendarStore->queries.size(), 1);
+    fakes->calendarStore->answer({});
+    ticks(4, farAway);
+    controller->settings().setHiddenTabs({"calendar"});
+    fakes->clock->t += 61;
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+    EXPECT_TRUE(fakes->calendarStore->queries.isEmpty());
 }
 
 TEST_F(NotchControllerTest, NothingHappensBeforeStart)

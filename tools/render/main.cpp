@@ -6,6 +6,7 @@
 #include "app/Lang.h"
 #include "app/SettingsView.h"
 #include "app/Translations.h"
+#include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "media/MusicService.h"
@@ -28,6 +29,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -142,6 +144,23 @@ struct SteadyMotion : ReducedMotion
     bool reduceMotion() const override { return false; }
 };
 
+// Calendars that hold what the script puts in them, read or not as it says.
+struct ScriptedCalendars : CalendarStore
+{
+    StoreAnswer answer;
+    void query(const QDateTime &, const QDateTime &, std::function<void(StoreAnswer)> done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done), answer = answer] { done(answer); });
+    }
+};
+
+// A clock the script moves on, past the calendar's minute between loads.
+struct SteppedClock : Clock
+{
+    double t = 0;
+    double now() const override { return t; }
+};
+
 // A cover of our own: a warm gradient with a pale disc, so the tint has something to average.
 QByteArray sampleCover()
 {
@@ -177,7 +196,8 @@ struct Scene
           settings(store), music({*scripting, applications, *clock}, adapter),
           battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard),
           countdown(*timers, *clock, silence), note(store, *timers),
-          monitor({processes, memory, &workspace})
+          monitor({processes, memory, &workspace}),
+          calendar(calendars, calendarClock)
     {
         state.setNotchSize({190, 32});
     }
@@ -187,6 +207,7 @@ struct Scene
         SharedObjects objects{&state,      &music,  &battery,   &settings, &hud, &clipboard,
                               clock.get(), &motion, &countdown, &note,     &tray};
         objects.monitor = &monitor;
+        objects.calendar = &calendar;
         return objects;
     }
 
@@ -215,6 +236,9 @@ struct Scene
     ScriptedMemory memory;
     ScriptedWorkspace workspace;
     ResourceMonitor monitor;
+    ScriptedCalendars calendars;
+    SteppedClock calendarClock;
+    CalendarService calendar;
 };
 
 class Camera
@@ -348,6 +372,38 @@ int main(int argc, char **argv)
     scene.monitor.setSort(ProcessSort::memory);
     shoot(QStringLiteral("open-monitor-memory"));
     scene.monitor.setSort(ProcessSort::cpu);
+
+    // The calendar tab with four events, one all day and one with a meeting to join; then
+    // with no calendar that could be read.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const auto event = [](const char *id, const char *title, QDateTime start, bool allDay,
+                          const char *location) {
+        StoreEvent made;
+        made.identifier = QLatin1String(id);
+        made.title = QString::fromUtf8(title);
+        made.start = std::move(start);
+        made.isAllDay = allDay;
+        made.location = QString::fromUtf8(location);
+        return made;
+    };
+    scene.calendars.answer = {
+        true,
+        {
+            event("offsite", "Harbour office open day", today.startOfDay(), true, ""),
+            event("review", "Design review of the long summer evening campaign",
+                  now.addSecs(45 * 60), false, "https://us02web.zoom.us/j/81234567890?pwd=Qb7x"),
+            event("lunch", "Lunch with Ana", now.addSecs(3 * 3600), false, "Quayside Café"),
+            event("dentist", "Dentist", QDateTime(today.addDays(1), QTime(9, 5)), false, ""),
+        },
+    };
+    scene.state.setTab(FenloTab::calendar);
+    scene.calendar.load();
+    shoot(QStringLiteral("open-calendar-events"));
+    scene.calendars.answer = {};
+    scene.calendarClock.t += CalendarService::throttleSeconds + 1;
+    scene.calendar.load();
+    shoot(QStringLiteral("open-calendar-denied"));
 
     // The notes tab with a note, and the countdown running, shown in the top strip too.
     scene.state.setTab(FenloTab::notes);
