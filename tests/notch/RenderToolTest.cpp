@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 bool drawsSomethingBrighter(const QImage &image, QRect area)
@@ -161,4 +163,32 @@ TEST_F(RenderToolTest, TrackWithoutCoverShowsThePlaceholder)
     // With a cover, the cover shows instead.
     const QImage withCover = picture("open-music-playing");
     EXPECT_GT(qRed(withCover.pixel(coverArea.center())), 150);
+}
+
+// Four events, the second with a meeting: only its card has the coloured Join capsule at its
+// right end; with no calendar readable the hint replaces the cards.
+TEST_F(RenderToolTest, CalendarCardsJoinOnlyWhereThereIsAMeeting)
+{
+    const QImage events = picture("open-calendar-events");
+    ASSERT_FALSE(events.isNull());
+    const auto coloured = [&](int y) {
+        for (int x = 580; x < 635; ++x) {
+            const QColor c = events.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) -
+                    std::min({c.red(), c.green(), c.blue()}) >
+                60)
+                return true;
+        }
+        return false;
+    };
+    const int cardMiddles[] = {62, 101, 140, 179};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(coloured(cardMiddles[i]), i == 1) << "card " << i;
+    for (int y : cardMiddles)
+        EXPECT_TRUE(drawsSomethingBrighter(events, {30, y - 6, 100, 12})) << "no time at " << y;
+
+    const QImage denied = picture("open-calendar-denied");
+    ASSERT_FALSE(denied.isNull());
+    EXPECT_TRUE(drawsSomethingBrighter(denied, {300, 90, 60, 40})) << "no hint";
+    EXPECT_FALSE(drawsSomethingBrighter(denied, {30, 56, 100, 12})) << "a card is left";
 }
