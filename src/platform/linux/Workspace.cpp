@@ -66,7 +66,7 @@ private:
     QObject m_calls;
 };
 
-// Files through the file manager, applications through the X server.
+// Files and links through the file manager's workspace, applications through the X server.
 class SystemWorkspace : public Workspace
 {
 public:
@@ -78,6 +78,7 @@ public:
 
     void open(const QUrl &file) override { m_files->open(file); }
     void reveal(const QUrl &file) override { m_files->reveal(file); }
+    void openLink(const QUrl &link) override { m_files->openLink(link); }
 
     QHash<qint32, RunningApplication> runningApplications() override
     {
