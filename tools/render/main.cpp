@@ -131,6 +131,7 @@ struct ScriptedWorkspace : Workspace
 {
     void open(const QUrl &) override {}
     void reveal(const QUrl &) override {}
+    void openLink(const QUrl &) override {}
     QHash<qint32, RunningApplication> runningApplications() override
     {
         return {{4711, {QStringLiteral("Firefox"), QStringLiteral("web-browser"), true}},
