@@ -47,12 +47,12 @@ void NotchController::start()
     m_panel = m_platform.createPanel();
     if (QQuickWindow *window = m_panel->quickWindow()) {
         m_rootHost = std::make_unique<NotchRootHost>(
-            *window, SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
-                                   m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
-                                   m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
-                                   m_tray.get(), m_platform.workspace.get(),
-                                   m_platform.deviceSharing.get(), m_monitor.get(),
-                                   m_calendar.get()});
+            *window,
+            SharedObjects{m_state.get(), m_music.get(), m_battery.get(), m_settings.get(),
+                          m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
+                          m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
+                          m_tray.get(), m_platform.workspace.get(), m_platform.deviceSharing.get(),
+                          m_monitor.get(), m_calendar.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
