@@ -36,14 +36,22 @@ TEST(DisplaySleepTest, ScreenSaverSignalsFromItsOwnerOnly)
     QDBusConnection stranger = QDBusConnection::connectToBus(bus.address(), "stranger");
     ASSERT_TRUE(saver.registerService("org.freedesktop.ScreenSaver"));
 
-    emitActiveChanged(stranger, true);
-    emitActiveChanged(saver, true);
-    ASSERT_TRUE(waitUntil([&] { return slept.count() > 0; }));
+    // Qt learns the name's new owner asynchronously; until then even the owner is not heard,
+    // so the owner repeats itself until it is.
+    ASSERT_TRUE(waitUntil([&] {
+        emitActiveChanged(saver, true);
+        return slept.count() > 0;
+    }));
+    waitUntil([] { return false; }, 200);
+    const qsizetype sleeps = slept.count();
+
+    emitActiveChanged(stranger, false);
     emitActiveChanged(saver, false);
     ASSERT_TRUE(waitUntil([&] { return woke.count() > 0; }));
+    emitActiveChanged(stranger, true);
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(slept.count(), 1) << "a peer that does not own the name was heard";
-    EXPECT_EQ(woke.count(), 1);
+    EXPECT_EQ(woke.count(), 1) << "a peer that does not own the name was heard";
+    EXPECT_EQ(slept.count(), sleeps) << "a peer that does not own the name was heard";
 
     QDBusConnection::disconnectFromBus("saver");
     QDBusConnection::disconnectFromBus("stranger");
