@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include <cstdlib>
@@ -63,6 +64,12 @@ private:
 
 constexpr int audible = 300;
 
+bool mapped(const QByteArray &library)
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 } // namespace
 
 TEST(SystemSoundTest, CountdownEndReachesTheSoundServerAndNothingElseDoes)
@@ -72,6 +79,8 @@ TEST(SystemSoundTest, CountdownEndReachesTheSoundServerAndNothingElseDoes)
     ASSERT_EQ(pulse.pactl({"set-default-sink", "fenlo_test"}), 0);
     qputenv("PULSE_SERVER", pulse.address().toLocal8Bit());
     const auto sound = createSystemSound();
+    // libcanberra is loaded by the first sound; everything below plays through that path.
+    EXPECT_FALSE(mapped("libcanberra")) << "libcanberra was loaded before any sound";
 
     Recorder recorder(pulse);
     // Half a second of the monitor proves the recording runs: silence so far.

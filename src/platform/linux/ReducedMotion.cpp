@@ -1,6 +1,17 @@
 #include "platform/ReducedMotion.h"
 
-// GLib names a struct member "signals", which Qt defines as a keyword.
+#include "platform/linux/LateLibrary.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <optional>
+
+// GLib names a struct member "signals", which Qt defines as a keyword. Only the types are
+// used from here; the functions come from the library once it is loaded.
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
@@ -8,47 +19,170 @@
 
 namespace {
 
-// GNOME's "enable-animations" switch (also honoured by other GTK desktops), read through
-// GSettings and followed as it changes. Without that schema, motion is allowed.
-class GnomeReducedMotion : public ReducedMotion
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString schemaName = QStringLiteral("org.gnome.desktop.interface");
+const QString keyName = QStringLiteral("enable-animations");
+// A portal that is started on demand may take a moment to answer its first call.
+constexpr int portalTimeoutMs = 10000;
+
+// The GIO functions the fallback uses.
+struct Gio
 {
-public:
-    GnomeReducedMotion()
+    decltype(&g_settings_schema_source_get_default) schemaSourceDefault = nullptr;
+    decltype(&g_settings_schema_source_lookup) schemaLookup = nullptr;
+    decltype(&g_settings_schema_has_key) schemaHasKey = nullptr;
+    decltype(&g_settings_schema_unref) schemaUnref = nullptr;
+    decltype(&g_settings_new) settingsNew = nullptr;
+    decltype(&g_settings_get_boolean) getBoolean = nullptr;
+    decltype(&g_signal_connect_data) connect = nullptr;
+    decltype(&g_signal_handler_disconnect) disconnect = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+
+    // Null when GIO is not installed.
+    static const Gio *get()
     {
-        GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-        GSettingsSchema *schema =
-            source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
-                   : nullptr;
-        if (!schema)
+        static const std::optional<Gio> loaded = []() -> std::optional<Gio> {
+            void *library = LateLibrary::open("libgio-2.0.so.0");
+            if (!library)
+                return std::nullopt;
+            using LateLibrary::bind;
+            Gio gio;
+            const bool complete =
+                bind(library, gio.schemaSourceDefault, "g_settings_schema_source_get_default") &&
+                bind(library, gio.schemaLookup, "g_settings_schema_source_lookup") &&
+                bind(library, gio.schemaHasKey, "g_settings_schema_has_key") &&
+                bind(library, gio.schemaUnref, "g_settings_schema_unref") &&
+                bind(library, gio.settingsNew, "g_settings_new") &&
+                bind(library, gio.getBoolean, "g_settings_get_boolean") &&
+                bind(library, gio.connect, "g_signal_connect_data") &&
+                bind(library, gio.disconnect, "g_signal_handler_disconnect") &&
+                bind(library, gio.unref, "g_object_unref");
+            return complete ? std::optional(gio) : std::nullopt;
+        }();
+        return loaded ? &*loaded : nullptr;
+    }
+};
+
+// The boolean in a portal's answer. Older portals wrap Read's value in a second variant.
+std::optional<bool> portalBoolean(const QVariant &value)
+{
+    QVariant inner = value;
+    for (int depth = 0; depth < 2 && inner.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth)
+        inner = inner.value<QDBusVariant>().variant();
+    if (inner.metaType() != QMetaType::fromType<bool>())
+        return std::nullopt;
+    return inner.toBool();
+}
+
+// GNOME's "enable-animations" switch (also honoured by other GTK desktops). Read through the
+// desktop portal's settings, which every portal-equipped desktop serves over the session bus,
+// and followed through its change signal. Where no portal knows the setting, it is read from
+// GSettings as GTK programs do; GIO is loaded only then. Without either, motion is allowed.
+class DesktopReducedMotion : public ReducedMotion
+{
+    Q_OBJECT
+
+public:
+    DesktopReducedMotion()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            useGSettings();
             return;
-        const bool hasKey = g_settings_schema_has_key(schema, "enable-animations");
-        g_settings_schema_unref(schema);
-        if (!hasKey)
-            return;
-        m_settings = g_settings_new("org.gnome.desktop.interface");
-        m_handler = g_signal_connect(m_settings, "changed::enable-animations",
-                                     G_CALLBACK(&GnomeReducedMotion::onChanged), this);
+        }
+        // Naming the service makes Qt accept the signal only from the portal's current owner,
+        // and only with the arguments the slot takes.
+        bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
+                    this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                           portalSettings, QStringLiteral("Read"));
+        read << schemaName << keyName;
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, portalTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher *call) {
+                    call->deleteLater();
+                    onPortalAnswered(call->reply());
+                });
     }
 
-    ~GnomeReducedMotion() override
+    ~DesktopReducedMotion() override
     {
         if (m_settings) {
-            g_signal_handler_disconnect(m_settings, m_handler);
-            g_object_unref(m_settings);
+            const Gio *gio = Gio::get();
+            gio->disconnect(m_settings, m_handler);
+            gio->unref(m_settings);
         }
     }
 
     bool reduceMotion() const override
     {
-        return m_settings && !g_settings_get_boolean(m_settings, "enable-animations");
+        if (m_settings)
+            return !Gio::get()->getBoolean(m_settings, "enable-animations");
+        return m_portalValue && !*m_portalValue;
+    }
+
+private slots:
+    void onSettingChanged(const QString &schema, const QString &key, const QDBusVariant &value)
+    {
+        if (!m_portalValue || schema != schemaName || key != keyName)
+            return;
+        const std::optional<bool> enabled = portalBoolean(QVariant::fromValue(value));
+        if (enabled && enabled != m_portalValue) {
+            m_portalValue = enabled;
+            emit changed();
+        }
     }
 
 private:
-    static void onChanged(GSettings *, gchar *, gpointer self)
+    void onPortalAnswered(const QDBusMessage &reply)
     {
-        emit static_cast<GnomeReducedMotion *>(self)->changed();
+        std::optional<bool> enabled;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v"))
+            enabled = portalBoolean(reply.arguments().value(0));
+        if (!enabled) {
+            QDBusConnection::sessionBus().disconnect(
+                portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            useGSettings();
+            return;
+        }
+        m_portalValue = enabled;
+        if (!*enabled)
+            emit changed();
     }
 
+    void useGSettings()
+    {
+        const Gio *gio = Gio::get();
+        if (!gio)
+            return;
+        GSettingsSchemaSource *source = gio->schemaSourceDefault();
+        GSettingsSchema *schema =
+            source ? gio->schemaLookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+        if (!schema)
+            return;
+        const bool hasKey = gio->schemaHasKey(schema, "enable-animations");
+        gio->schemaUnref(schema);
+        if (!hasKey)
+            return;
+        m_settings = gio->settingsNew("org.gnome.desktop.interface");
+        m_handler = gio->connect(m_settings, "changed::enable-animations",
+                                 G_CALLBACK(&DesktopReducedMotion::onGSettingsChanged), this,
+                                 nullptr, GConnectFlags(0));
+        if (reduceMotion())
+            emit changed();
+    }
+
+    static void onGSettingsChanged(GSettings *, gchar *, gpointer self)
+    {
+        emit static_cast<DesktopReducedMotion *>(self)->changed();
+    }
+
+    // The portal's value once it has answered with one.
+    std::optional<bool> m_portalValue;
     GSettings *m_settings = nullptr;
     gulong m_handler = 0;
 };
@@ -57,5 +191,7 @@ private:
 
 std::unique_ptr<ReducedMotion> createSystemReducedMotion()
 {
-    return std::make_unique<GnomeReducedMotion>();
+    return std::make_unique<DesktopReducedMotion>();
 }
+
+#include "ReducedMotion.moc"

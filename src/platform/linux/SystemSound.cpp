@@ -1,14 +1,51 @@
 #include "platform/SystemSound.h"
 
+#include "platform/linux/LateLibrary.h"
+
 #include <canberra.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
+
+// The libcanberra functions a sound needs. The library, with the sound server's client and
+// its codecs behind it, is loaded by the first sound: most days none plays.
+struct Canberra
+{
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play_full) playFull = nullptr;
+    decltype(&ca_context_destroy) contextDestroy = nullptr;
+    decltype(&ca_proplist_create) proplistCreate = nullptr;
+    decltype(&ca_proplist_sets) proplistSets = nullptr;
+    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+
+    // Null when libcanberra is not installed.
+    static const Canberra *get()
+    {
+        static const std::optional<Canberra> loaded = []() -> std::optional<Canberra> {
+            void *library = LateLibrary::open("libcanberra.so.0");
+            if (!library)
+                return std::nullopt;
+            using LateLibrary::bind;
+            Canberra canberra;
+            const bool complete = bind(library, canberra.contextCreate, "ca_context_create") &&
+                                  bind(library, canberra.changeProps, "ca_context_change_props") &&
+                                  bind(library, canberra.playFull, "ca_context_play_full") &&
+                                  bind(library, canberra.contextDestroy, "ca_context_destroy") &&
+                                  bind(library, canberra.proplistCreate, "ca_proplist_create") &&
+                                  bind(library, canberra.proplistSets, "ca_proplist_sets") &&
+                                  bind(library, canberra.proplistDestroy, "ca_proplist_destroy");
+            return complete ? std::optional(canberra) : std::nullopt;
+        }();
+        return loaded ? &*loaded : nullptr;
+    }
+};
 
 // What one playing sound shares with libcanberra's callback thread.
 struct Playback
@@ -51,24 +88,25 @@ public:
 private:
     static void playOnce(const char *name)
     {
+        // Loaded here, off the main thread.
+        const Canberra *ca = Canberra::get();
         ca_context *context = nullptr;
-        if (ca_context_create(&context) != CA_SUCCESS)
+        if (!ca || ca->contextCreate(&context) != CA_SUCCESS)
             return;
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Fenlo", CA_PROP_APPLICATION_ID,
-                                "fenlo", nullptr);
+        ca->changeProps(context, CA_PROP_APPLICATION_NAME, "Fenlo", CA_PROP_APPLICATION_ID, "fenlo",
+                        nullptr);
         ca_proplist *properties = nullptr;
         Playback playback;
-        if (ca_proplist_create(&properties) == CA_SUCCESS) {
-            ca_proplist_sets(properties, CA_PROP_EVENT_ID, name);
-            if (ca_context_play_full(context, 0, properties, onFinished, &playback) ==
-                CA_SUCCESS) {
+        if (ca->proplistCreate(&properties) == CA_SUCCESS) {
+            ca->proplistSets(properties, CA_PROP_EVENT_ID, name);
+            if (ca->playFull(context, 0, properties, onFinished, &playback) == CA_SUCCESS) {
                 std::unique_lock lock(playback.mutex);
                 playback.finished.wait_for(lock, longestSound, [&] { return playback.done; });
             }
-            ca_proplist_destroy(properties);
+            ca->proplistDestroy(properties);
         }
         // Destroying cancels a sound still playing, and calls back before it returns.
-        ca_context_destroy(context);
+        ca->contextDestroy(context);
     }
 
     static inline std::atomic<bool> s_playing = false;
