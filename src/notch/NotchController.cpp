@@ -11,6 +11,7 @@
 #include "notch/NotchGeometry.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
+#include "platform/FreeMemory.h"
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
 #include "shelf/FileTray.h"
@@ -189,4 +190,13 @@ void NotchController::collapse()
     m_panel->setIgnoresMouseEvents(true);
     m_state->setExpanded(false);
     m_note->flush();
+    // The open panel's views are let go once they have faded out; what they held goes back to
+    // the system then, unless the panel has opened again meanwhile.
+    m_platform.timers->after(freeMemoryDelay, this, [this] {
+        if (m_state->expanded())
+            return;
+        if (m_rootHost)
+            m_rootHost->collectGarbage();
+        returnFreeMemory();
+    });
 }

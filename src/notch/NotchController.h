@@ -31,6 +31,8 @@ class NotchController : public QObject
 public:
     static constexpr double tickInterval = 0.1;
     static constexpr double tickTolerance = 0.02;
+    // After the panel closes, once its fade is over and its views are gone.
+    static constexpr double freeMemoryDelay = 2;
 
     // `store` is where every persisted value goes; it outlives the controller.
     NotchController(QSettings &store, Platform platform, QObject *parent = nullptr);

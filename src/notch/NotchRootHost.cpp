@@ -83,6 +83,11 @@ NotchRootHost::~NotchRootHost()
     delete m_root;
 }
 
+void NotchRootHost::collectGarbage()
+{
+    m_engine->collectGarbage();
+}
+
 NotchBodyItem *NotchRootHost::body() const
 {
     return m_root ? m_root->findChild<NotchBodyItem *>() : nullptr;

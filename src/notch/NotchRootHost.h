@@ -77,6 +77,9 @@ public:
     // Absent without a calendar.
     CalendarViewModel *calendarModel() const { return m_calendarModel.get(); }
 
+    // Collects what the views let go of, such as a closed panel's contents.
+    void collectGarbage();
+
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<NotchRootModel> m_model;
