@@ -75,6 +75,13 @@ int fenloMain(int argc, char **argv)
     // The panel is small and mostly still: the software scene graph draws it for a fraction
     // of the memory and start-up time a GPU context costs.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Most frames change a few pixels (a step of the wave, a digit). Drawn as soon as they are
+    // asked for rather than a frame interval later, and sent with the request instead of
+    // through shared memory whose reading must be waited for, each costs one wake-up, not several.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fenlo"));
     QApplication::setOrganizationName(QStringLiteral("fenlo"));
