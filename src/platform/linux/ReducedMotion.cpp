@@ -93,10 +93,9 @@ public:
             useGSettings();
             return;
         }
-        // Naming the service makes Qt accept the signal only from the portal's current owner,
-        // and only with the arguments the slot takes.
-        bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
-                    this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        // Heard from anyone here; only the peer that answered the Read counts (see below).
+        bus.connect(QString(), portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QDBusMessage)));
         QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
                                                            portalSettings, QStringLiteral("Read"));
         read << schemaName << keyName;
@@ -125,11 +124,15 @@ public:
     }
 
 private slots:
-    void onSettingChanged(const QString &schema, const QString &key, const QDBusVariant &value)
+    void onSettingChanged(const QDBusMessage &message)
     {
-        if (!m_portalValue || schema != schemaName || key != keyName)
+        if (!m_portalValue || message.service() != m_portalOwner ||
+            message.signature() != QLatin1String("ssv"))
             return;
-        const std::optional<bool> enabled = portalBoolean(QVariant::fromValue(value));
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments[0].toString() != schemaName || arguments[1].toString() != keyName)
+            return;
+        const std::optional<bool> enabled = portalBoolean(arguments[2]);
         if (enabled && enabled != m_portalValue) {
             m_portalValue = enabled;
             emit changed();
@@ -143,12 +146,14 @@ private:
         if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v"))
             enabled = portalBoolean(reply.arguments().value(0));
         if (!enabled) {
-            QDBusConnection::sessionBus().disconnect(
-                portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            QDBusConnection::sessionBus().disconnect(QString(), portalPath, portalSettings,
+                                                     QStringLiteral("SettingChanged"), this,
+                                                     SLOT(onSettingChanged(QDBusMessage)));
             useGSettings();
             return;
         }
+        // The reply comes from the portal's unique name, which its signals carry too.
+        m_portalOwner = reply.service();
         m_portalValue = enabled;
         if (!*enabled)
             emit changed();
@@ -181,8 +186,9 @@ private:
         emit static_cast<DesktopReducedMotion *>(self)->changed();
     }
 
-    // The portal's value once it has answered with one.
+    // The portal's value once it has answered with one, and who answered.
     std::optional<bool> m_portalValue;
+    QString m_portalOwner;
     GSettings *m_settings = nullptr;
     gulong m_handler = 0;
 };
