@@ -256,8 +256,13 @@ int main(int argc, char **argv)
     if (!fenlo.waitForStarted() || !floor.waitForStarted())
         return 1;
     const QList<qint64> pids{fenlo.processId(), floor.processId()};
+    // The open body's width, read along a row near its edges: a tab's contents may cover the middle.
     const auto bodyWidth = [&] {
-        return blackRunWidth(screen.grab(QRect(panelArea.x(), bodyRow, panelArea.width(), 1)), 0);
+        const QImage row = screen.grab(QRect(panelArea.x(), bodyRow, panelArea.width(), 1));
+        const auto black = [&](int x) { return (row.pixel(x, 0) & 0xffffff) == 0; };
+        const int margin = 4;
+        return black(margin) && black(row.width() - 1 - margin) ? panelArea.width()
+                                                                : blackRunWidth(row, 0);
     };
 
     std::printf("%-26s%10s%10s%10s\n", "", "Fenlo", "floor", "ratio");
