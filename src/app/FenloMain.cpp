@@ -77,7 +77,8 @@ int fenloMain(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Most frames change a few pixels (a step of the wave, a digit). Drawn as soon as they are
     // asked for rather than a frame interval later, and sent with the request instead of
-    // through shared memory whose reading must be waited for, each costs one wake-up, not several.
+    // through shared memory whose reading must be waited for (a round trip before each frame),
+    // each costs one wake-up, not several.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
