@@ -86,6 +86,7 @@ NotchRootHost::~NotchRootHost()
 void NotchRootHost::collectGarbage()
 {
     m_engine->collectGarbage();
+    m_engine->trimComponentCache();
 }
 
 NotchBodyItem *NotchRootHost::body() const

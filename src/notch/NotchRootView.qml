@@ -37,7 +37,9 @@ Item {
             Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
         }
 
-        // Built when the panel opens and let go once it has faded out after closing.
+        // Built when the panel opens and let go once it has faded out after closing. Named by
+        // file rather than written inline, so that its types are read only when it is first
+        // needed and can be let go with it.
         Loader {
             anchors.top: parent.top
             anchors.horizontalCenter: parent.horizontalCenter
@@ -46,15 +48,21 @@ Item {
             opacity: root.model.expanded ? 1 : 0
             active: root.model.expanded || opacity > 0
             Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
-            sourceComponent: ExpandedView {
-                notchState: root.notchState
-                model: root.expandedModel
-                musicModel: root.musicModel
-                clipboardModel: root.clipboardModel
-                notesModel: root.notesModel
-                filesModel: root.filesModel
-                monitorModel: root.monitorModel
-                calendarModel: root.calendarModel
+            onActiveChanged: {
+                if (!active) {
+                    source = ""
+                    return
+                }
+                setSource("ExpandedView.qml", {
+                    notchState: root.notchState,
+                    model: root.expandedModel,
+                    musicModel: root.musicModel,
+                    clipboardModel: root.clipboardModel,
+                    notesModel: root.notesModel,
+                    filesModel: root.filesModel,
+                    monitorModel: root.monitorModel,
+                    calendarModel: root.calendarModel
+                })
             }
         }
     }
