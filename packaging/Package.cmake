@@ -60,13 +60,15 @@ screen. Collapsed, it shows what is playing and when the volume, the
 brightness or the charger changes. When the pointer rests on it, it opens
 into a panel with music, files, calendar, notes, clipboard and monitor tabs.
 
-Fenlo runs on X11 desktops and lives in the tray.")
+Fenlo runs on X11 desktops and on Wayland desktops whose compositor offers
+layer-shell (KDE Plasma, sway and other wlroots compositors), and lives in
+the tray.")
 # The libraries come from the programs' own links; what they load at run time is named here:
 # the QML modules and Qt's plugins, the symbol font, the opener, the sound library (opened on
 # first use) with its backend and theme, and GIO (opened where no portal gives the motion setting).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, libqt6svg6, fonts-material-design-icons-iconfont, xdg-utils, sound-theme-freedesktop, libcanberra0, libcanberra-pulse, libglib2.0-0, hicolor-icon-theme")
+    "qt6-qpa-plugins, qt6-wayland, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, libqt6svg6, fonts-material-design-icons-iconfont, xdg-utils, sound-theme-freedesktop, libcanberra0, libcanberra-pulse, libglib2.0-0, hicolor-icon-theme")
 # Text from elsewhere in any script, icons for shelved files where the desktop names no theme,
 # a session bus to find the players on, and the schema of the desktop's motion setting.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -6,6 +6,7 @@
 #include "app/Translations.h"
 #include "platform/AppInstance.h"
 #include "platform/LoginItem.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -83,6 +84,7 @@ int fenloMain(int argc, char **argv)
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    WindowSystem::choose();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fenlo"));
     QApplication::setOrganizationName(QStringLiteral("fenlo"));

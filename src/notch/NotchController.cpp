@@ -91,6 +91,9 @@ void NotchController::layout()
     if (!placement)
         return;
     m_state->setNotchSize(placement->notchSize);
+    m_panel->setPointerAreas(
+        NotchGeometry::grown(placement->collapsedRect, HoverTracker::notchMargin),
+        NotchGeometry::grown(placement->panelFrame, HoverTracker::panelMargin));
     m_panel->setFrame(placement->panelFrame);
     m_collapsedRect = placement->collapsedRect;
 }

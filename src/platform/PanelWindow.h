@@ -19,6 +19,14 @@ public:
     virtual void orderFrontRegardless() = 0;
     // While true, clicks and the pointer pass through to what lies below.
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    // Where the pointer counts as on the notch while collapsed, and as on the panel while open,
+    // in global coordinates. A window that sees the pointer only over itself keeps these areas
+    // taking the pointer; one that reads a global pointer needs them not.
+    virtual void setPointerAreas(const QRectF &collapsed, const QRectF &open)
+    {
+        Q_UNUSED(collapsed);
+        Q_UNUSED(open);
+    }
     // Takes keyboard focus away from whatever control in the panel holds it.
     virtual void clearFocus() = 0;
     // Lets the panel take keyboard focus, for a control that the user clicked and types into.

@@ -1,9 +1,10 @@
 #include "platform/Platform.h"
 
+#include "platform/WindowSystem.h"
+
 Platform Platform::system()
 {
     Platform platform;
-    platform.pointer = createSystemPointer();
     platform.screens = createSystemScreens();
     platform.displaySleep = createSystemDisplaySleep();
     platform.haptics = createSystemHaptics();
@@ -22,6 +23,8 @@ Platform Platform::system()
     platform.calendarStore = createSystemCalendarStore();
     platform.processLister = createSystemProcessLister();
     platform.memoryCounters = createSystemMemoryCounters();
-    platform.createPanel = [] { return createSystemPanelWindow(); };
+    WindowSystem::PanelAndPointer panel = WindowSystem::createPanelAndPointer();
+    platform.pointer = std::move(panel.pointer);
+    platform.createPanel = std::move(panel.createPanel);
     return platform;
 }

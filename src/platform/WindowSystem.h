@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/PanelWindow.h"
+#include "platform/Pointer.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+// Which display server Fenlo talks to, decided once from the session before the GUI starts.
+namespace WindowSystem {
+
+// What the session offers, as far as the choice needs it.
+struct Session
+{
+    // QT_QPA_PLATFORM as the user left it; empty when unset.
+    QByteArray requestedPlatform;
+    bool waylandDisplay = false;
+    // Whether the Wayland compositor lets a client place its own panel (wlr layer-shell).
+    bool layerShell = false;
+};
+
+struct Choice
+{
+    // The Qt platform plugin to ask for; empty leaves the user's choice alone.
+    QByteArray platform;
+    // A Wayland session whose compositor cannot take the panel: say once that XWayland serves.
+    bool withoutLayerShell = false;
+
+    bool operator==(const Choice &) const = default;
+};
+
+Choice decide(const Session &session);
+
+// Reads the session, asks the compositor what it offers if it has to, and sets the platform
+// for Qt. Call before the QGuiApplication is built.
+void choose();
+
+// Whether the application runs as a native Wayland client. Call after QGuiApplication is built.
+bool isWayland();
+
+// The pointer port and the panel go together: where the pointer is seen only over the
+// panel's own surface, the one reads what the other sees.
+struct PanelAndPointer
+{
+    std::unique_ptr<PointerPort> pointer;
+    std::function<std::unique_ptr<PanelWindow>()> createPanel;
+};
+
+PanelAndPointer createPanelAndPointer();
+
+} // namespace WindowSystem
