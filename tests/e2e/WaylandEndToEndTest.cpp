@@ -1,0 +1,170 @@
+// The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
+// over the desktop, opens under a resting pointer that only its own surface sees, closes when
+// the pointer leaves, and lets clicks beside it through to the window below.
+#include "support/HeadlessSway.h"
+#include "support/Processes.h"
+#include "support/ScreenReader.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// A 1280 × 800 output in logical pixels: the notch is 190 × 24 at x 545 and the panel
+// 660 × 214 at x 310, as on an X server of that size.
+const QSize outputSize(1280, 800);
+const QRect panelArea(310, 0, 660, 214);
+constexpr int notchRow = 10;
+constexpr QRgb desktopColour = 0x5b7fa6;
+constexpr int bodyRow = 180;
+
+class WaylandEndToEndTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        if (!sway.isRunning())
+            GTEST_SKIP() << "no headless sway here: " << sway.error().toStdString();
+        ASSERT_TRUE(bus.isRunning());
+        env =
+            sway.clientEnvironment(fenloEnvironment(bus.address(), QString(), config.path(), "en"));
+
+        target.setProcessEnvironment(env);
+        target.start(CLICK_TARGET, {});
+        ASSERT_TRUE(waitUntil([&] { return target.readAllStandardOutput().contains("ready"); }));
+
+        fenlo.setProcessEnvironment(env);
+        fenlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fenlo.start(FENLO_BINARY, {});
+        ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 15000))
+            << "the collapsed notch never showed";
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&fenlo, &target}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
+    }
+
+    QImage panel() const { return sway.grab(panelArea); }
+    int notchWidth() const
+    {
+        const QImage shot = panel();
+        return shot.isNull() ? -1 : widthApartFrom(shot, notchRow, desktopColour);
+    }
+    int bodyWidth() const
+    {
+        const QImage shot = panel();
+        return shot.isNull() ? -1 : blackRunWidth(shot, bodyRow);
+    }
+
+    // Waits until the panel area, grabbed anew each time, satisfies `done`; `seenAfter` is when
+    // the grab that first showed it began, on `clock`. A grab takes a good part of 0.1 s (grim
+    // starts, waits for the next frame, encodes it): the state was shown no later than the
+    // frame right after that moment.
+    template <typename Predicate>
+    bool waitForPanel(Predicate done, const QElapsedTimer &clock, qint64 &seenAfter)
+    {
+        return waitUntil(
+            [&] {
+                const qint64 before = clock.elapsed();
+                const QImage shot = panel();
+                if (shot.isNull() || !done(shot))
+                    return false;
+                seenAfter = before;
+                return true;
+            },
+            5000);
+    }
+
+    HeadlessSway sway{outputSize, GetParam()};
+    PrivateBus bus;
+    QTemporaryDir config;
+    QProcessEnvironment env;
+    QProcess target, fenlo;
+};
+
+} // namespace
+
+TEST_P(WaylandEndToEndTest, CollapsedNotchHangsTopCentreWithTheDesktopAroundIt)
+{
+    const QImage shot = panel();
+    // Notch coordinates within the panel area: x 235 to 424, rows 0 to 23.
+    const struct
+    {
+        const char *where;
+        QPoint at;
+        bool black;
+    } cases[] = {
+        {"the notch's middle", {330, 12}, true},
+        {"the notch's left edge", {236, 4}, true},
+        {"the notch's right edge", {423, 4}, true},
+        {"left of the notch", {232, 4}, false},
+        {"right of the notch", {427, 4}, false},
+        {"below the notch", {330, 27}, false},
+        {"inside the rounded bottom-left corner", {235, 23}, false},
+        {"inside the rounded bottom-right corner", {424, 23}, false},
+        {"where the open panel would be", {90, 100}, false},
+    };
+    for (const auto &c : cases) {
+        const QRgb pixel = shot.pixel(c.at) & 0xffffff;
+        if (c.black)
+            EXPECT_EQ(pixel, 0u) << c.where;
+        else
+            EXPECT_EQ(pixel, desktopColour) << c.where;
+    }
+}
+
+TEST_P(WaylandEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
+{
+    EXPECT_EQ(bodyWidth(), 0);
+
+    QElapsedTimer clock;
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    clock.start();
+    qint64 opened = 0;
+    ASSERT_TRUE(waitForPanel([](const QImage &shot) { return blackRunWidth(shot, bodyRow) == 660; },
+                             clock, opened))
+        << "never opened";
+    EXPECT_LE(opened, 500) << "the open body took " << opened << " ms to reach full width";
+
+    ASSERT_TRUE(sway.moveCursor({640, 600}));
+    clock.restart();
+    qint64 closed = 0;
+    ASSERT_TRUE(waitForPanel(
+        [](const QImage &shot) {
+            return blackRunWidth(shot, bodyRow) == 0 &&
+                   widthApartFrom(shot, notchRow, desktopColour) == 190;
+        },
+        clock, closed))
+        << "never closed";
+    EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to return to the notch";
+    std::printf("scale %d: opened in %lld ms, closed in %lld ms\n", GetParam(), opened, closed);
+}
+
+TEST_P(WaylandEndToEndTest, AClickBesideTheCollapsedNotchReachesTheWindowBelow)
+{
+    // Just outside the margin in which the pointer counts as on the notch.
+    for (const QPoint at : {QPoint(400, 100), QPoint(530, 10), QPoint(750, 10)}) {
+        ASSERT_TRUE(sway.moveCursor(at));
+        ASSERT_TRUE(sway.click());
+        const QByteArray line = QStringLiteral("click %1 %2").arg(at.x()).arg(at.y()).toUtf8();
+        QByteArray clicks;
+        EXPECT_TRUE(waitUntil([&] {
+            clicks += target.readAllStandardOutput();
+            return clicks.contains(line);
+        })) << "the window below got no click at "
+            << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(bodyWidth(), 0) << "the panel opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, WaylandEndToEndTest, ::testing::Values(1, 2),
+                         [](const auto &info) { return "x" + std::to_string(info.param); });

@@ -1,0 +1,25 @@
+#include "platform/WindowSystem.h"
+
+#include <gtest/gtest.h>
+
+using WindowSystem::Choice;
+using WindowSystem::Session;
+
+TEST(WindowSystemTest, TheSessionDecidesThePlatformUnlessTheUserChoseOne)
+{
+    const struct
+    {
+        const char *what;
+        Session session;
+        Choice choice;
+    } cases[] = {
+        {"X11 session", {"", false, false}, {"xcb", false}},
+        {"layer-shell compositor", {"", true, true}, {"wayland", false}},
+        {"compositor without layer-shell", {"", true, false}, {"xcb", true}},
+        {"user chose X11 under Wayland", {"xcb", true, true}, {"", false}},
+        {"user chose Wayland", {"wayland", true, false}, {"", false}},
+        {"user chose offscreen", {"offscreen", false, false}, {"", false}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowSystem::decide(c.session), c.choice) << c.what;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+// A sway compositor of the test's own on the headless backend, with one output of a known
+// logical size at a given scale and no XWayland; stopped when destroyed. A virtual pointer
+// device gives its seat a pointer, moved and clicked through sway's IPC; the screen is read
+// with grim.
+class HeadlessSway
+{
+public:
+    HeadlessSway(const QSize &logicalSize, int scale);
+    ~HeadlessSway();
+
+    bool isRunning() const { return m_error.isEmpty(); }
+    // Why it did not start; empty while it runs.
+    QString error() const { return m_error; }
+
+    // `base` with what a client needs to reach this compositor and no X display.
+    QProcessEnvironment clientEnvironment(QProcessEnvironment base) const;
+
+    bool moveCursor(const QPoint &logical);
+    bool click();
+    // The area in logical pixels, one image pixel per logical pixel, each taken unblended from
+    // the device pixels it covers.
+    QImage grab(const QRect &logical) const;
+    // The whole output at its own scale, as a person would see it.
+    bool screenshot(const QString &path) const;
+
+private:
+    bool swaymsg(const QStringList &arguments);
+    QProcessEnvironment toolEnvironment() const;
+
+    QTemporaryDir m_dir;
+    QProcess m_sway;
+    QProcess m_pointer;
+    QString m_socket;
+    QString m_error;
+};
