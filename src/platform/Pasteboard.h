@@ -47,4 +47,34 @@ inline bool isPrivate(const QStringList &types, const QByteArray &hint)
 
 } // namespace PasteboardMarkers
 
+namespace PasteboardFiles {
+
+// File managers offer the copied files as these, with a list of paths as their text.
+inline const QString uriList = QStringLiteral("text/uri-list");
+inline const QString copiedFiles = QStringLiteral("x-special/gnome-copied-files");
+
+// Whether a text is a list of local files, one per line, as file managers give copied files.
+inline bool namesOnlyLocalFiles(const QString &text)
+{
+    bool any = false;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView name = line.trimmed();
+        if (name.isEmpty())
+            continue;
+        if (!name.startsWith(u'/') && !name.startsWith(u"file:", Qt::CaseInsensitive))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the text of content offered as `types` only names copied files, which the history
+// does not keep. Browsers offer a copied web link as a uri-list too, and that link is a text.
+inline bool onlyNamesCopiedFiles(const QStringList &types, const QString &text)
+{
+    return (types.contains(uriList) || types.contains(copiedFiles)) && namesOnlyLocalFiles(text);
+}
+
+} // namespace PasteboardFiles
+
 std::unique_ptr<Pasteboard> createSystemPasteboard();

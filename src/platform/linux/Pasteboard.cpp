@@ -38,25 +38,6 @@ constexpr auto readTimeout = 2s;
 const QString utf8String = QStringLiteral("UTF8_STRING");
 const QString plainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString latin1String = QStringLiteral("STRING");
-// File managers offer the copied files as these, with a list of paths as their text.
-const QString uriList = QStringLiteral("text/uri-list");
-const QString copiedFiles = QStringLiteral("x-special/gnome-copied-files");
-
-// Whether a text is a list of local files, one per line, as file managers give copied files.
-bool namesOnlyLocalFiles(const QString &text)
-{
-    bool any = false;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        const QStringView name = line.trimmed();
-        if (name.isEmpty())
-            continue;
-        if (!name.startsWith(u'/') && !name.startsWith(u"file:", Qt::CaseInsensitive))
-            return false;
-        any = true;
-    }
-    return any;
-}
-
 // What one read of the clipboard found.
 struct Content
 {
@@ -148,9 +129,7 @@ public:
             }
             break;
         }
-        // Browsers offer a copied web link as a uri-list too, and that link is a text to keep.
-        const bool offersFiles = byName.contains(uriList) || byName.contains(copiedFiles);
-        if (offersFiles && content.text && namesOnlyLocalFiles(*content.text))
+        if (content.text && PasteboardFiles::onlyNamesCopiedFiles(content.types, *content.text))
             content.text.reset();
         return content;
     }
