@@ -18,7 +18,7 @@ Platform Platform::system()
     platform.reducedMotion = createSystemReducedMotion();
     platform.workspace = createSystemWorkspace();
     platform.deviceSharing = createSystemDeviceSharing();
-    platform.pasteboard = createSystemPasteboard();
+    platform.pasteboard = WindowSystem::createPasteboard();
     platform.sound = createSystemSound();
     platform.calendarStore = createSystemCalendarStore();
     platform.processLister = createSystemProcessLister();

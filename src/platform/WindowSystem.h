@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PanelWindow.h"
+#include "platform/Pasteboard.h"
 #include "platform/Pointer.h"
 
 #include <QByteArray>
@@ -49,5 +50,9 @@ struct PanelAndPointer
 };
 
 PanelAndPointer createPanelAndPointer();
+
+// The clipboard: on Wayland seen as a clipboard manager sees it where the compositor allows
+// one, since Qt's clipboard there sees only the copies made while Fenlo has the focus.
+std::unique_ptr<Pasteboard> createPasteboard();
 
 } // namespace WindowSystem

@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/linux/wayland/DataControlPasteboard.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
 #include "platform/linux/wayland/SurfacePointer.h"
 
@@ -88,6 +89,15 @@ PanelAndPointer createPanelAndPointer()
     auto pointer = std::make_shared<SurfacePointer>();
     return {createSurfacePointerPort(pointer),
             [pointer] { return createLayerShellPanel(pointer); }};
+}
+
+std::unique_ptr<Pasteboard> createPasteboard()
+{
+    if (!isWayland())
+        return createSystemPasteboard();
+    if (auto pasteboard = createDataControlPasteboard())
+        return pasteboard;
+    return createQtPasteboard();
 }
 
 } // namespace WindowSystem
