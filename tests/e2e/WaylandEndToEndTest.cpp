@@ -1,6 +1,7 @@
 // The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
 // over the desktop, opens under a resting pointer that only its own surface sees, closes when
-// the pointer leaves, and lets clicks beside it through to the window below.
+// the pointer leaves, lets clicks beside it through to the window below, and records what
+// other programs copy though it never has the focus.
 #include "support/HeadlessSway.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
@@ -170,6 +171,48 @@ TEST_P(WaylandEndToEndTest, AClickBesideTheCollapsedNotchReachesTheWindowBelow)
             << at.x() << "," << at.y();
     }
     EXPECT_EQ(bodyWidth(), 0) << "the panel opened";
+}
+
+TEST_P(WaylandEndToEndTest, CopiesInOtherProgramsShowInTheClipboardTabAndGoBackWhenClicked)
+{
+    const auto run = [&](QProcess &process, const char *program, const QStringList &args) {
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+    };
+    // Two copies in another program, a poll apart, while Fenlo has no focus; each wl-copy
+    // serves its copy until the next.
+    QProcess copies[2];
+    const char *texts[] = {"the first copy", "the second copy"};
+    for (int i = 0; i < 2; ++i) {
+        run(copies[i], "wl-copy", {"--foreground"});
+        copies[i].write(texts[i]);
+        copies[i].closeWriteChannel();
+        waitUntil([] { return false; }, 1600);
+    }
+    const auto pasted = [&] {
+        QProcess reader;
+        run(reader, "wl-paste", {"--no-newline"});
+        reader.waitForFinished(3000);
+        return reader.readAllStandardOutput();
+    };
+    ASSERT_EQ(pasted(), "the second copy");
+
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
+    // The clipboard tab, fifth in the bar; then the older copy, second in the list.
+    ASSERT_TRUE(sway.moveCursor({457, 12}));
+    ASSERT_TRUE(sway.click());
+    waitUntil([] { return false; }, 800);
+    if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+        sway.screenshot(QStringLiteral("%1/wayland-clipboard-x%2.png").arg(dir).arg(GetParam()));
+    ASSERT_TRUE(sway.moveCursor({600, 104}));
+    ASSERT_TRUE(sway.click());
+    EXPECT_TRUE(waitUntil([&] { return pasted() == "the first copy"; }, 3000))
+        << "the clipboard holds " << pasted().constData();
+    for (QProcess &copy : copies) {
+        copy.kill();
+        copy.waitForFinished(3000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, WaylandEndToEndTest, ::testing::Values(1, 2),
