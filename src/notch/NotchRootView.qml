@@ -48,7 +48,10 @@ Item {
             opacity: root.model.expanded ? 1 : 0
             active: root.model.expanded || opacity > 0
             Behavior on opacity { NumberAnimation { duration: root.model.fadeMilliseconds } }
-            onActiveChanged: {
+            onActiveChanged: showView()
+            Component.onCompleted: showView()
+
+            function showView() {
                 if (!active) {
                     source = ""
                     return
