@@ -3,6 +3,7 @@
 // arrive in pieces up to the cap, and an owner that never answers holds up nobody.
 #include "platform/Pasteboard.h"
 #include "shelf/ClipboardService.h"
+#include "support/OwnerProcess.h"
 #include "support/Processes.h"
 #include "support/Wait.h"
 
@@ -25,37 +26,7 @@ QStringList texts(const ClipboardService &clipboard)
     return list;
 }
 
-// A program that owns the clipboard until the test ends it.
-class Owner
-{
-public:
-    Owner(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-    {
-        m_process.start(program, arguments);
-        if (!input.isNull()) {
-            m_process.write(input);
-            m_process.closeWriteChannel();
-        }
-    }
-    ~Owner()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool waitForReady()
-    {
-        return waitUntil([&] { return output().contains("ready\n"); }, 10000);
-    }
-    QByteArray output()
-    {
-        m_output += m_process.readAllStandardOutput();
-        return m_output;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+using Owner = OwnerProcess;
 
 // What `xclip -o` reads from the clipboard; the event loop keeps running meanwhile, as the
 // owner may be this very process.

@@ -5,6 +5,7 @@
 #include "platform/WindowSystem.h"
 #include "shelf/ClipboardService.h"
 #include "support/HeadlessSway.h"
+#include "support/OwnerProcess.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -29,37 +30,14 @@ QStringList texts(const ClipboardService &clipboard)
 }
 
 // A program of the compositor's other clients, which owns the clipboard until the test ends it.
-class Owner
+class Owner : public OwnerProcess
 {
 public:
     Owner(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+        : OwnerProcess(program, arguments, input,
+                       sway->clientEnvironment(QProcessEnvironment::systemEnvironment()))
     {
-        m_process.setProcessEnvironment(
-            sway->clientEnvironment(QProcessEnvironment::systemEnvironment()));
-        m_process.start(program, arguments);
-        if (!input.isNull()) {
-            m_process.write(input);
-            m_process.closeWriteChannel();
-        }
     }
-    ~Owner()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool waitForReady()
-    {
-        return waitUntil([&] { return output().contains("ready\n"); }, 10000);
-    }
-    QByteArray output()
-    {
-        m_output += m_process.readAllStandardOutput();
-        return m_output;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
 };
 
 // What `wl-paste` reads from the clipboard; the event loop keeps running meanwhile, as the
