@@ -28,6 +28,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # The libraries come from dpkg-shlibdeps; the rest are named by hand.
 depends=$(field Depends)
 case "$depends" in *libqt6core6*) ;; *) fail "Depends has no libraries from dpkg-shlibdeps" ;; esac
+case "$depends" in *libqt6waylandclient6*) ;; *) fail "Depends has not the Wayland module's libraries" ;; esac
 # Every package scripts/packages.txt lists for running Fenlo is asked for by the package.
 wanted=" $(field Depends), $(field Recommends) "
 wanted=$(echo "$wanted" | tr ',|' '  ' | sed 's/([^)]*)//g')
@@ -43,6 +44,7 @@ missing=$(echo "$missing" | tr ' ' '\n' | grep -vx -e dbus -e '' | tr '\n' ' ' |
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 expected="./usr/bin/fenlo ./usr/lib/fenlo/fenlo-media-adapter ./usr/lib/fenlo/fenlo-calendar-reader
+  ./usr/lib/fenlo/modules/fenlo-wayland.so
   ./usr/share/applications/org.fenlo.Fenlo.desktop
   ./usr/share/metainfo/org.fenlo.Fenlo.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/org.fenlo.Fenlo.svg

@@ -2,7 +2,7 @@
 // other programs copy are recorded as the heartbeat polls, private copies are not (and their
 // text is never asked for), texts over the cap are skipped, a program that never hands its
 // text over holds up nobody, and a text copied back is offered to other programs.
-#include "platform/WindowSystem.h"
+#include "platform/linux/wayland/DataControlPasteboard.h"
 #include "shelf/ClipboardService.h"
 #include "support/HeadlessSway.h"
 #include "support/OwnerProcess.h"
@@ -68,7 +68,8 @@ protected:
     {
         if (!sway->isRunning())
             GTEST_SKIP() << "no headless sway here: " << sway->error().toStdString();
-        pasteboard = WindowSystem::createPasteboard();
+        pasteboard = createDataControlPasteboard();
+        ASSERT_TRUE(pasteboard) << "the sway lets no clipboard manager in";
         clipboard = std::make_unique<ClipboardService>(*pasteboard);
     }
 
@@ -108,7 +109,7 @@ TEST_F(WaylandPasteboardTest, TheTextOnTheClipboardAtLaunchIsNotRecordedTheNextO
 {
     const auto before = copyWithWlCopy("there at launch");
     clipboard.reset();
-    pasteboard = WindowSystem::createPasteboard();
+    pasteboard = createDataControlPasteboard();
     clipboard = std::make_unique<ClipboardService>(*pasteboard);
     polls(15);
     EXPECT_TRUE(clipboard->items().isEmpty());

@@ -1,48 +1,49 @@
 #include "platform/WindowSystem.h"
 
-#include "platform/linux/wayland/DataControlPasteboard.h"
-#include "platform/linux/wayland/LayerShellPanel.h"
-#include "platform/linux/wayland/SurfacePointer.h"
+#include "platform/linux/LateLibrary.h"
+#include "platform/linux/wayland/WaylandModule.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
-
-#include <wayland-client.h>
 
 namespace WindowSystem {
 
 namespace {
 
-struct Globals
+void say(const char *line)
 {
-    bool layerShell = false;
-};
-
-void onGlobal(void *data, wl_registry *, uint32_t, const char *interface, uint32_t)
-{
-    if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
-        static_cast<Globals *>(data)->layerShell = true;
+    std::fputs(line, stderr);
 }
 
-void onGlobalRemove(void *, wl_registry *, uint32_t) {}
-
-// A short-lived connection of its own: Qt's connection only exists once the platform has been
-// chosen, and the answer decides which platform that is.
-bool compositorOffersLayerShell()
+// Opened on first need and kept; null (said once) when it is missing or from another build.
+const WaylandModule::Ports *waylandPorts()
 {
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display)
-        return false;
-    Globals globals;
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, &globals);
-    const bool answered = wl_display_roundtrip(display) >= 0;
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return answered && globals.layerShell;
+    static const WaylandModule::Ports *const ports = []() -> const WaylandModule::Ports * {
+        // Asked before the application object exists, so the program's folder comes from the
+        // kernel rather than from Qt.
+        const QDir programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        void *module = nullptr;
+        for (const char *path : WaylandModule::kPaths) {
+            const QFileInfo file(programDir.filePath(QString::fromLatin1(path)));
+            if (!module && file.isFile())
+                module = LateLibrary::open(QFile::encodeName(file.canonicalFilePath()));
+        }
+        const WaylandModule::Ports *(*entry)() = nullptr;
+        const WaylandModule::Ports *found = nullptr;
+        if (module && LateLibrary::bind(module, entry, WaylandModule::kEntryPoint))
+            found = entry();
+        if (!found || found->version != WaylandModule::kVersion) {
+            say("fenlo: the Wayland module is missing or from another build; the panel runs "
+                "through XWayland.\n");
+            return nullptr;
+        }
+        return found;
+    }();
+    return ports;
 }
 
 } // namespace
@@ -63,12 +64,14 @@ void choose()
     Session session;
     session.requestedPlatform = qgetenv("QT_QPA_PLATFORM");
     session.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (session.requestedPlatform.isEmpty() && session.waylandDisplay)
-        session.layerShell = compositorOffersLayerShell();
+    if (session.requestedPlatform.isEmpty() && session.waylandDisplay) {
+        const WaylandModule::Ports *ports = waylandPorts();
+        session.layerShell = ports && ports->offersLayerShell();
+    }
     const Choice choice = decide(session);
     if (!choice.platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", choice.platform);
-    if (choice.withoutLayerShell)
+    if (choice.withoutLayerShell && waylandPorts())
         std::fputs("fenlo: this Wayland compositor offers no layer-shell; the panel runs through "
                    "XWayland, where it sees the pointer only over X11 windows and takes no drags "
                    "from Wayland windows.\n",
@@ -82,22 +85,31 @@ bool isWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+namespace {
+
+// The Wayland ports when Fenlo runs as a Wayland client and has them.
+const WaylandModule::Ports *waylandPortsInUse()
+{
+    return isWayland() ? waylandPorts() : nullptr;
+}
+
+} // namespace
+
 PanelAndPointer createPanelAndPointer()
 {
-    if (!isWayland())
-        return {createSystemPointer(), [] { return createSystemPanelWindow(); }};
-    auto pointer = std::make_shared<SurfacePointer>();
-    return {createSurfacePointerPort(pointer),
-            [pointer] { return createLayerShellPanel(pointer); }};
+    if (const WaylandModule::Ports *wayland = waylandPortsInUse())
+        return wayland->createPanelAndPointer();
+    return {createSystemPointer(), [] { return createSystemPanelWindow(); }};
 }
 
 std::unique_ptr<Pasteboard> createPasteboard()
 {
-    if (!isWayland())
+    const WaylandModule::Ports *wayland = waylandPortsInUse();
+    if (!wayland)
         return createSystemPasteboard();
-    if (auto pasteboard = createDataControlPasteboard())
+    if (auto pasteboard = wayland->createDataControlPasteboard())
         return pasteboard;
-    return createQtPasteboard();
+    return wayland->createQtPasteboard();
 }
 
 } // namespace WindowSystem
