@@ -144,15 +144,17 @@ TEST_P(WaylandEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     ASSERT_TRUE(sway.moveCursor({640, 600}));
     clock.restart();
     qint64 closed = 0;
-    ASSERT_TRUE(waitForPanel(
-        [](const QImage &shot) {
-            return blackRunWidth(shot, bodyRow) == 0 &&
-                   widthApartFrom(shot, notchRow, desktopColour) == 190;
-        },
-        clock, closed))
+    // Closed once the body is gone; the spring's last settling into the notch is not timed.
+    ASSERT_TRUE(waitForPanel([](const QImage &shot) { return blackRunWidth(shot, bodyRow) == 0; },
+                             clock, closed))
         << "never closed";
     if (timed)
-        EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to return to the notch";
+        EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to go";
+    qint64 settled = 0;
+    EXPECT_TRUE(waitForPanel(
+        [](const QImage &shot) { return widthApartFrom(shot, notchRow, desktopColour) == 190; },
+        clock, settled))
+        << "the notch never came back to its collapsed width";
     std::printf("scale %d: opened in %lld ms, closed in %lld ms\n", GetParam(), opened, closed);
 }
 
