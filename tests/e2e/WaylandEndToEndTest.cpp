@@ -1,7 +1,7 @@
 // The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
 // over the desktop, opens under a resting pointer that only its own surface sees, closes when
-// the pointer leaves, lets clicks beside it through to the window below, and records what
-// other programs copy though it never has the focus.
+// the pointer leaves, lets clicks beside it through to the window below, records what other
+// programs copy though it never has the focus, and follows its output to a new size and scale.
 #include "support/HeadlessSway.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
@@ -219,3 +219,39 @@ TEST_P(WaylandEndToEndTest, CopiesInOtherProgramsShowInTheClipboardTabAndGoBackW
 
 INSTANTIATE_TEST_SUITE_P(Scale, WaylandEndToEndTest, ::testing::Values(1, 2),
                          [](const auto &info) { return "x" + std::to_string(info.param); });
+
+// Where the notch belongs on an output: hung from the middle of its top edge.
+QRect panelAreaOn(const QRect &output)
+{
+    return QRect(output.center().x() + 1 - panelArea.width() / 2, output.top(), panelArea.width(),
+                 panelArea.height());
+}
+
+TEST_P(WaylandEndToEndTest, FollowsItsOutputToANewSizeAndScale)
+{
+    // From scale 1 to 2 or back, and from 1280 × 800 logical pixels to 1920 × 1080. (Sway 1.7's
+    // headless outputs cannot be unplugged, and take no changes once a second one exists.)
+    const int scale = 3 - GetParam();
+    ASSERT_TRUE(sway.swaymsg({"output", "HEADLESS-1", "resolution",
+                              QStringLiteral("%1x%2").arg(1920 * scale).arg(1080 * scale), "scale",
+                              QString::number(scale)}));
+    const QRect output = sway.outputGeometry("HEADLESS-1");
+    ASSERT_EQ(output, QRect(0, 0, 1920, 1080));
+
+    const QRect area = panelAreaOn(output);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = sway.grab(area);
+            return !shot.isNull() && widthApartFrom(shot, notchRow, desktopColour) == 190 &&
+                   QColor(shot.pixel(area.width() / 2, notchRow)) == Qt::black;
+        },
+        5000))
+        << "no collapsed notch at the top centre of the changed output";
+    ASSERT_TRUE(sway.moveCursor({output.center().x(), 10}));
+    EXPECT_TRUE(waitUntil(
+        [&] { return blackRunWidth(sway.grab(area), bodyRow) == panelArea.width(); }, 5000))
+        << "the notch did not open under the pointer";
+    ASSERT_TRUE(sway.moveCursor({output.center().x(), 900}));
+    EXPECT_TRUE(waitUntil([&] { return blackRunWidth(sway.grab(area), bodyRow) == 0; }, 5000))
+        << "the panel did not close";
+}

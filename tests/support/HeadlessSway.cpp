@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <unistd.h>
 
@@ -27,7 +30,7 @@ HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale)
         file.write(QStringLiteral("xwayland disable\n"
                                   "default_border none\n"
                                   "output HEADLESS-1 resolution %1x%2 position 0 0 scale %3\n"
-                                  "output HEADLESS-1 bg #5b7fa6 solid_color\n")
+                                  "output * bg #5b7fa6 solid_color\n")
                        .arg(logicalSize.width() * scale)
                        .arg(logicalSize.height() * scale)
                        .arg(scale)
@@ -131,6 +134,25 @@ bool HeadlessSway::swaymsg(const QStringList &arguments)
     tool.start(QStringLiteral("swaymsg"), arguments);
     return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit &&
            tool.exitCode() == 0;
+}
+
+QRect HeadlessSway::outputGeometry(const QString &name) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"),
+                                           QStringLiteral("get_outputs")});
+    if (!tool.waitForFinished(5000) || tool.exitCode() != 0)
+        return {};
+    for (const QJsonValue &output : QJsonDocument::fromJson(tool.readAllStandardOutput()).array()) {
+        if (output[QStringLiteral("name")].toString() != name ||
+            !output[QStringLiteral("active")].toBool())
+            continue;
+        const QJsonValue rect = output[QStringLiteral("rect")];
+        return QRect(rect[QStringLiteral("x")].toInt(), rect[QStringLiteral("y")].toInt(),
+                     rect[QStringLiteral("width")].toInt(), rect[QStringLiteral("height")].toInt());
+    }
+    return {};
 }
 
 bool HeadlessSway::moveCursor(const QPoint &logical)

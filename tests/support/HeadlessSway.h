@@ -24,6 +24,11 @@ public:
     // `base` with what a client needs to reach this compositor and no X display.
     QProcessEnvironment clientEnvironment(QProcessEnvironment base) const;
 
+    // Runs a sway command (`swaymsg ARGUMENTS`); true when sway carried it out.
+    bool swaymsg(const QStringList &arguments);
+    // Where the named output lies in the layout, in logical pixels; empty when it is off or gone.
+    QRect outputGeometry(const QString &name) const;
+
     bool moveCursor(const QPoint &logical);
     bool click();
     // The area in logical pixels, one image pixel per logical pixel, each taken unblended from
@@ -33,7 +38,6 @@ public:
     bool screenshot(const QString &path) const;
 
 private:
-    bool swaymsg(const QStringList &arguments);
     QProcessEnvironment toolEnvironment() const;
 
     QTemporaryDir m_dir;
