@@ -89,7 +89,8 @@ HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale)
         return;
     }
     m_pointer.setProcessEnvironment(toolEnvironment());
-    m_pointer.start(QStringLiteral(VIRTUAL_POINTER), {});
+    m_pointer.start(QStringLiteral(VIRTUAL_POINTER),
+                    {QString::number(logicalSize.width()), QString::number(logicalSize.height())});
     if (!waitUntil([&] {
             return m_pointer.readAllStandardOutput().contains("ready") ||
                    m_pointer.state() == QProcess::NotRunning;
@@ -169,6 +170,36 @@ bool HeadlessSway::click()
                         QString::fromLatin1(action), QStringLiteral("button1")});
     };
     return button("press") && button("release");
+}
+
+bool HeadlessSway::pointerCommand(const QByteArray &command)
+{
+    if (m_pointer.state() != QProcess::Running)
+        return false;
+    m_pointer.write(command + '\n');
+    QByteArray answer;
+    const bool answered = waitUntil(
+        [&] {
+            answer += m_pointer.readAllStandardOutput();
+            return answer.contains('\n') || m_pointer.state() != QProcess::Running;
+        },
+        5000);
+    return answered && answer == "ok\n";
+}
+
+bool HeadlessSway::movePointer(const QPoint &logical)
+{
+    return pointerCommand(QStringLiteral("move %1 %2").arg(logical.x()).arg(logical.y()).toUtf8());
+}
+
+bool HeadlessSway::pressPointer()
+{
+    return pointerCommand("press");
+}
+
+bool HeadlessSway::releasePointer()
+{
+    return pointerCommand("release");
 }
 
 QImage HeadlessSway::grab(const QRect &logical) const

@@ -9,8 +9,8 @@
 
 // A sway compositor of the test's own on the headless backend, with one output of a known
 // logical size at a given scale and no XWayland; stopped when destroyed. A virtual pointer
-// device gives its seat a pointer, moved and clicked through sway's IPC; the screen is read
-// with grim.
+// device gives its seat a pointer, moved and clicked through sway's IPC or through the device;
+// the screen is read with grim.
 class HeadlessSway
 {
 public:
@@ -31,6 +31,13 @@ public:
 
     bool moveCursor(const QPoint &logical);
     bool click();
+    // The pointer device itself, moved and pressed as a hand would: unlike the cursor
+    // commands above, its motion with the button held reaches the client that holds the
+    // press, which is how drags begin. Each returns once the compositor has taken it. Points
+    // are read against the layout's size at start.
+    bool movePointer(const QPoint &logical);
+    bool pressPointer();
+    bool releasePointer();
     // The area in logical pixels, one image pixel per logical pixel, each taken unblended from
     // the device pixels it covers.
     QImage grab(const QRect &logical) const;
@@ -38,6 +45,7 @@ public:
     bool screenshot(const QString &path) const;
 
 private:
+    bool pointerCommand(const QByteArray &command);
     QProcessEnvironment toolEnvironment() const;
 
     QTemporaryDir m_dir;
