@@ -88,31 +88,13 @@ protected:
     int notchWidth() const { return widthApartFrom(panel(), notchRow, desktopColour); }
     int bodyWidth() const { return blackRunWidth(panel(), bodyRow); }
 
-    // The tiles' centres on screen: runs of their faint grey (white at 8 % on black), on the
-    // row that crosses the most of them.
+    // The tiles' centres on screen.
     QList<QPoint> tiles() const
     {
-        const QImage shot = panel();
-        QList<QPoint> best;
-        for (int y = 40; y < shot.height(); y += 2) {
-            QList<QPoint> found;
-            int start = -1;
-            for (int x = 0; x <= shot.width(); ++x) {
-                const QRgb p = x < shot.width() ? shot.pixel(x, y) : 0;
-                const bool grey =
-                    qRed(p) >= 14 && qRed(p) <= 26 && qGreen(p) == qRed(p) && qBlue(p) == qRed(p);
-                if (grey && start < 0)
-                    start = x;
-                if (!grey && start >= 0) {
-                    if (x - start >= 90)
-                        found.append(panelArea.topLeft() + QPoint((start + x) / 2, y));
-                    start = -1;
-                }
-            }
-            if (found.size() > best.size())
-                best = found;
-        }
-        return best;
+        QList<QPoint> centres = tileCentres(panel());
+        for (QPoint &centre : centres)
+            centre += panelArea.topLeft();
+        return centres;
     }
 
     void xdotool(const QStringList &args)

@@ -60,3 +60,27 @@ int widthApartFrom(const QImage &image, int y, QRgb background)
     }
     return first < 0 ? 0 : last - first + 1;
 }
+
+QList<QPoint> tileCentres(const QImage &panel)
+{
+    QList<QPoint> best;
+    for (int y = 40; y < panel.height(); y += 2) {
+        QList<QPoint> found;
+        int start = -1;
+        for (int x = 0; x <= panel.width(); ++x) {
+            const QRgb p = x < panel.width() ? panel.pixel(x, y) : 0;
+            const bool grey =
+                qRed(p) >= 14 && qRed(p) <= 26 && qGreen(p) == qRed(p) && qBlue(p) == qRed(p);
+            if (grey && start < 0)
+                start = x;
+            if (!grey && start >= 0) {
+                if (x - start >= 90)
+                    found.append(QPoint((start + x) / 2, y));
+                start = -1;
+            }
+        }
+        if (found.size() > best.size())
+            best = found;
+    }
+    return best;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -26,3 +28,6 @@ private:
 int blackRunWidth(const QImage &image, int y);
 // Width from the first to the last pixel of row `y` that is not `background`; 0 when none is.
 int widthApartFrom(const QImage &image, int y, QRgb background);
+// The centres of the files tab's tiles in a grab of the panel: runs of their faint grey (white
+// at 8 % on black), on the row that crosses the most of them.
+QList<QPoint> tileCentres(const QImage &panel);
