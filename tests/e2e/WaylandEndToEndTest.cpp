@@ -1,7 +1,8 @@
 // The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
 // over the desktop, opens under a resting pointer that only its own surface sees, closes when
-// the pointer leaves, lets clicks beside it through to the window below, records what other
-// programs copy though it never has the focus, and follows its output to a new size and scale.
+// the pointer leaves, lets clicks beside it through to the window below, takes files dragged
+// from a GTK window, records what other programs copy though it never has the focus, and
+// follows its output to a new size and scale.
 #include "support/HeadlessSway.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
@@ -9,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -23,6 +28,9 @@ const QRect panelArea(310, 0, 660, 214);
 constexpr int notchRow = 10;
 constexpr QRgb desktopColour = 0x5b7fa6;
 constexpr int bodyRow = 180;
+// sway tiles the window below and the drag source side by side; a press here is on the source.
+const QPoint onTheSource(960, 500);
+constexpr QRgb sourceColour = 0xe09030;
 
 class WaylandEndToEndTest : public ::testing::TestWithParam<int>
 {
@@ -48,7 +56,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess *process : {&fenlo, &target}) {
+        for (QProcess *process : {&fenlo, &source, &target}) {
             process->terminate();
             process->waitForFinished(3000);
         }
@@ -85,11 +93,99 @@ protected:
             5000);
     }
 
+    // A GTK window on the compositor that offers two files for dragging, as a file manager
+    // would.
+    void startDragSource()
+    {
+        const QDir dir(files.path());
+        for (const char *name : {"harbour.png", "notes.txt"}) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            paths.append(file.fileName());
+        }
+        QProcessEnvironment gtk = env;
+        gtk.insert("GDK_BACKEND", "wayland");
+        // No GPU here, and no accessibility bus to look for.
+        gtk.insert("GSK_RENDERER", "cairo");
+        gtk.insert("NO_AT_BRIDGE", "1");
+        source.setProcessEnvironment(gtk);
+        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Debian's own Python, which has the GTK bindings, whatever else is first on the path.
+        source.start("/usr/bin/python3", QStringList{GTK_DRAG_SOURCE} + paths);
+        ASSERT_TRUE(waitUntil([&] { return said("ready"); }, 15000))
+            << "the GTK window never showed";
+        ASSERT_TRUE(waitUntil([&] {
+            return (sway.grab(QRect(onTheSource, QSize(1, 1))).pixel(0, 0) & 0xffffff) ==
+                   sourceColour;
+        })) << "the GTK window is not where the drag begins";
+    }
+
+    // Whether the drag source has printed `line`, now or before.
+    bool said(const QByteArray &line)
+    {
+        sourceOutput += source.readAllStandardOutput();
+        return sourceOutput.split('\n').contains(line);
+    }
+
+    // The pointer device moves to `to` in small steps as a hand makes them, the compositor
+    // passing each on as it comes.
+    void moveAlong(QPoint from, QPoint to)
+    {
+        constexpr int steps = 16;
+        for (int i = 1; i <= steps; ++i) {
+            ASSERT_TRUE(sway.movePointer(from + (to - from) * i / steps));
+            waitUntil([] { return false; }, 15);
+        }
+    }
+
+    // A press on the drag source and a move onto the notch, which opens on the files tab for
+    // the drag.
+    void dragOntoTheNotch(QPoint notch)
+    {
+        startDragSource();
+        ASSERT_EQ(bodyWidth(), 0);
+        ASSERT_TRUE(sway.movePointer(onTheSource));
+        ASSERT_TRUE(sway.pressPointer());
+        ASSERT_NO_FATAL_FAILURE(moveAlong(onTheSource, notch));
+        ASSERT_TRUE(waitUntil([&] { return said("started"); })) << "no drag began";
+        // While a drag it takes is over it, the open body wears an outline, which at scale 2
+        // covers an edge pixel on each side of the rows read here.
+        ASSERT_TRUE(waitUntil([&] { return std::abs(bodyWidth() - 660) <= 2; }))
+            << "the drag did not open the panel";
+    }
+
+    // Only the notch shows; the drag source around it is told apart by the notch's black.
+    bool collapsedOverTheSource() const
+    {
+        const QImage shot = panel();
+        return !shot.isNull() && blackRunWidth(shot, bodyRow) == 0 &&
+               blackRunWidth(shot, notchRow) == 190;
+    }
+
+    QString storePath() const { return config.filePath("fenlo/fenlo.ini"); }
+    // The tray as a new process would read it from disk.
+    QStringList storedTray()
+    {
+        const QString copy = config.filePath(QString("copy-%1.ini").arg(++copies));
+        QFile::copy(storePath(), copy);
+        return QSettings(copy, QSettings::IniFormat).value("fenlo.tray").toStringList();
+    }
+
+    void screenshot(const char *name) const
+    {
+        if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+            sway.screenshot(
+                QStringLiteral("%1/wayland-%2-x%3.png").arg(dir).arg(name).arg(GetParam()));
+    }
+
     HeadlessSway sway{outputSize, GetParam()};
     PrivateBus bus;
-    QTemporaryDir config;
+    QTemporaryDir config, files;
+    QStringList paths;
     QProcessEnvironment env;
-    QProcess target, fenlo;
+    QProcess target, source, fenlo;
+    QByteArray sourceOutput;
+    int copies = 0;
 };
 
 } // namespace
@@ -173,6 +269,48 @@ TEST_P(WaylandEndToEndTest, AClickBesideTheCollapsedNotchReachesTheWindowBelow)
             << at.x() << "," << at.y();
     }
     EXPECT_EQ(bodyWidth(), 0) << "the panel opened";
+}
+
+TEST_P(WaylandEndToEndTest, FilesDraggedFromAGtkWindowOntoTheNotchDropIntoTheTray)
+{
+    ASSERT_NO_FATAL_FAILURE(dragOntoTheNotch({640, 10}));
+    // Over the open files tab, into its tray.
+    const QPoint tray(640, 150);
+    ASSERT_NO_FATAL_FAILURE(moveAlong({640, 10}, tray));
+    screenshot("drag-over-files");
+    ASSERT_TRUE(sway.releasePointer());
+    ASSERT_TRUE(waitUntil([&] { return said("dropped") || sourceOutput.contains("cancelled"); }));
+    EXPECT_TRUE(said("dropped")) << "the panel refused the drop: " << sourceOutput.data();
+
+    EXPECT_TRUE(waitUntil([&] { return storedTray() == paths; }))
+        << "stored: " << storedTray().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return tileCentres(panel()).size() == 2; }))
+        << "the files tab shows " << tileCentres(panel()).size() << " tiles";
+    // The pointer rests in the panel after the drop, as after any other.
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(bodyWidth(), 660) << "the panel closed under the pointer";
+    screenshot("dropped-in-tray");
+
+    // The compositor gave the panel no pointer focus during the drag; leaving still closes it.
+    ASSERT_NO_FATAL_FAILURE(moveAlong(tray, {640, 600}));
+    EXPECT_TRUE(waitUntil([&] { return collapsedOverTheSource(); }))
+        << "the panel stayed open after the pointer left";
+}
+
+TEST_P(WaylandEndToEndTest, ADragThatCrossesTheOpenPanelAndLeavesLetsItClose)
+{
+    ASSERT_NO_FATAL_FAILURE(dragOntoTheNotch({700, 10}));
+    ASSERT_NO_FATAL_FAILURE(moveAlong({700, 10}, {700, 600}));
+    ASSERT_TRUE(sway.releasePointer());
+    ASSERT_TRUE(waitUntil([&] { return said("dropped") || sourceOutput.contains("cancelled"); }))
+        << "the drag never ended";
+    EXPECT_TRUE(waitUntil([&] { return collapsedOverTheSource(); }))
+        << "the panel stayed open after the drag went elsewhere";
+    EXPECT_TRUE(storedTray().isEmpty()) << "stored: " << storedTray().join(" | ").toStdString();
+
+    // The panel answers the pointer as before.
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    EXPECT_TRUE(waitUntil([&] { return bodyWidth() == 660; })) << "never opened again";
 }
 
 TEST_P(WaylandEndToEndTest, CopiesInOtherProgramsShowInTheClipboardTabAndGoBackWhenClicked)
