@@ -44,6 +44,27 @@ TEST(ProcFsTest, ReadsAProcessStatLineWhateverItsName)
         EXPECT_EQ(ProcFs::taskStat(c.text), c.stat) << c.text.toStdString();
 }
 
+TEST(ProcFsTest, ReadsTheParentWhateverTheName)
+{
+    const struct
+    {
+        QByteArray text;
+        std::optional<qint32> parent;
+    } cases[] = {
+        {statLine("bash"), 1},
+        {statLine("a) S 77 2 (b"), 1},
+        {"2 (kthreadd) S 0 0 0\n", 0},
+        {"9 (x) S 2147483647 1\n", 2147483647},
+        {"9 (x) S 2147483648 1\n", std::nullopt},
+        {"9 (x) S -1 1\n", std::nullopt},
+        {"9 (x) S\n", std::nullopt},
+        {"9 x S 1\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProcFs::parentPid(c.text), c.parent) << c.text.toStdString();
+}
+
 TEST(ProcFsTest, MachineTimesAndLoad)
 {
     EXPECT_EQ(ProcFs::cpuTimes("cpu  100 10 50 800 40 0 0 0 0 0\ncpu0 1 2 3 4\n"),

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ProcFs {
 
@@ -75,6 +76,21 @@ std::optional<TaskStat> taskStat(QByteArrayView text)
         return std::nullopt;
     stat.residentPages = negative ? 0 : *pages;
     return stat;
+}
+
+std::optional<qint32> parentPid(QByteArrayView text)
+{
+    const qsizetype open = text.indexOf('(');
+    const qsizetype close = text.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return std::nullopt;
+    std::array<QByteArrayView, 2> fields;
+    if (splitFields(text.sliced(close + 1), fields) < fields.size())
+        return std::nullopt;
+    const auto parent = unsignedNumber(fields[1]);
+    if (!parent || *parent > quint64(std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return qint32(*parent);
 }
 
 std::optional<CpuTimes> cpuTimes(QByteArrayView text)

@@ -25,6 +25,8 @@ struct TaskStat
     bool operator==(const TaskStat &) const = default;
 };
 std::optional<TaskStat> taskStat(QByteArrayView text);
+// The parent's pid from the same line; 0 for a process the kernel itself started.
+std::optional<qint32> parentPid(QByteArrayView text);
 
 // The whole machine's CPU time from /proc/stat's first line, in clock ticks.
 struct CpuTimes
