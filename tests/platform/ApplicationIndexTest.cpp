@@ -136,6 +136,38 @@ TEST_F(ApplicationIndexTest, FindsTheEntryByWindowClassThenIdThenProgram)
     }
 }
 
+TEST_F(ApplicationIndexTest, TellsWhichProgramTheEntryNamedByAnAppIdStarts)
+{
+    write(share() + "/org.example.Mail.desktop",
+          "Type=Application\nName=Mail\nExec=/usr/bin/Mail-Client --new %U\n");
+    write(share() + "/editor.desktop",
+          "Type=Application\nName=Editor\nStartupWMClass=Writer\nExec=editor\n");
+    write(share() + "/writer.desktop", "Type=Application\nName=Writer\nExec=writer\n");
+    write(share() + "/script.desktop", "Type=Application\nName=Script\nExec=python3 s.py\n");
+    write(share() + "/sandboxed.desktop",
+          "Type=Application\nName=Sandboxed\nExec=/usr/bin/flatpak run org.x.Y\n");
+    write(share() + "/bare.desktop", "Type=Application\nName=Bare\n");
+    ApplicationIndex applications = index();
+    applications.refresh();
+    const struct
+    {
+        QString appId;
+        QString program;
+    } cases[] = {
+        {"org.example.Mail", "mail-client"},
+        {"ORG.EXAMPLE.MAIL", "mail-client"},
+        {"Writer", "editor"},
+        {"writer", "writer"},
+        {"script", ""},
+        {"sandboxed", ""},
+        {"bare", ""},
+        {"unknown", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(applications.program(c.appId), c.program) << c.appId.toStdString();
+}
+
 TEST_F(ApplicationIndexTest, AsksForTheProgramOnlyWhenTheWindowFindsNothing)
 {
     write(share() + "/editor.desktop", "Type=Application\nName=Editor\n");

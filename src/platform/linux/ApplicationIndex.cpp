@@ -131,6 +131,8 @@ void ApplicationIndex::rebuild(const QStringList &folders)
     m_byWindowClass.clear();
     m_byId.clear();
     m_byProgram.clear();
+    m_programByWindowClass.clear();
+    m_programById.clear();
     m_sharedPrograms.clear();
     // An id in an earlier folder hides the same id further on, even when it is hidden itself.
     QSet<QString> seen;
@@ -159,12 +161,17 @@ void ApplicationIndex::rebuild(const QStringList &folders)
             const Application application{
                 cleanName(DesktopEntry::localized(entry, QStringLiteral("Name"), m_languages)),
                 cleanIcon(entry.value(QStringLiteral("Icon")))};
+            QString program = execProgram(entry.value(QStringLiteral("Exec"))).toLower();
+            if (launchers.contains(program))
+                program.clear();
             m_byId.insert(id, application);
+            m_programById.insert(id, program);
             const QString windowClass = entry.value(QStringLiteral("StartupWMClass"));
-            if (!windowClass.isEmpty() && !m_byWindowClass.contains(windowClass))
+            if (!windowClass.isEmpty() && !m_byWindowClass.contains(windowClass)) {
                 m_byWindowClass.insert(windowClass, application);
-            const QString program = execProgram(entry.value(QStringLiteral("Exec"))).toLower();
-            if (program.isEmpty() || launchers.contains(program))
+                m_programByWindowClass.insert(windowClass, program);
+            }
+            if (program.isEmpty())
                 continue;
             if (m_byProgram.contains(program))
                 m_sharedPrograms.insert(program);
@@ -196,4 +203,13 @@ ApplicationIndex::find(const QString &windowClass, const QString &instance,
     if (m_byProgram.contains(executable))
         return m_byProgram.value(executable);
     return std::nullopt;
+}
+
+QString ApplicationIndex::program(const QString &windowClass) const
+{
+    if (windowClass.isEmpty())
+        return {};
+    if (m_byWindowClass.contains(windowClass))
+        return m_programByWindowClass.value(windowClass);
+    return m_programById.value(windowClass.toLower());
 }

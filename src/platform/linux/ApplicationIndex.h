@@ -40,6 +40,11 @@ public:
     std::optional<Application> find(const QString &windowClass, const QString &instance,
                                     const std::function<QString()> &program) const;
 
+    // The program (an executable's base name, in lower case) that the entry named by a window's
+    // class or application id starts, as find() picks that entry; empty when no entry is named
+    // so or it starts an interpreter or a sandbox, whose name says nothing of the application.
+    QString program(const QString &windowClass) const;
+
 private:
     void rebuild(const QStringList &folders);
 
@@ -53,6 +58,9 @@ private:
     // Keyed by the id and program name in lower case.
     QHash<QString, Application> m_byId;
     QHash<QString, Application> m_byProgram;
+    // What the entries found by window class and by id start.
+    QHash<QString, QString> m_programByWindowClass;
+    QHash<QString, QString> m_programById;
     // Programs that several entries start, such as interpreters, name none of them.
     QSet<QString> m_sharedPrograms;
 };
