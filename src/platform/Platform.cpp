@@ -16,7 +16,7 @@ Platform Platform::system()
     platform.brightness = createSystemBrightness();
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();
-    platform.workspace = createSystemWorkspace();
+    platform.workspace = WindowSystem::createWorkspace();
     platform.deviceSharing = createSystemDeviceSharing();
     platform.pasteboard = WindowSystem::createPasteboard();
     platform.sound = createSystemSound();

@@ -3,6 +3,7 @@
 #include "platform/PanelWindow.h"
 #include "platform/Pasteboard.h"
 #include "platform/Pointer.h"
+#include "platform/Workspace.h"
 
 #include <QByteArray>
 
@@ -54,5 +55,9 @@ PanelAndPointer createPanelAndPointer();
 // The clipboard: on Wayland seen as a clipboard manager sees it where the compositor allows
 // one, since Qt's clipboard there sees only the copies made while Fenlo has the focus.
 std::unique_ptr<Pasteboard> createPasteboard();
+
+// Files, links and the running applications: on Wayland the applications are known by the
+// windows the compositor tells of, where it tells of them.
+std::unique_ptr<Workspace> createWorkspace();
 
 } // namespace WindowSystem

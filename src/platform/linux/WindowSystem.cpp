@@ -1,6 +1,8 @@
 #include "platform/WindowSystem.h"
 
 #include "platform/linux/LateLibrary.h"
+#include "platform/linux/ToplevelApplications.h"
+#include "platform/linux/Workspace.h"
 #include "platform/linux/wayland/WaylandModule.h"
 
 #include <QDir>
@@ -110,6 +112,19 @@ std::unique_ptr<Pasteboard> createPasteboard()
     if (auto pasteboard = wayland->createDataControlPasteboard())
         return pasteboard;
     return wayland->createQtPasteboard();
+}
+
+std::unique_ptr<Workspace> createWorkspace()
+{
+    const WaylandModule::Ports *wayland = waylandPortsInUse();
+    if (!wayland)
+        return createSystemWorkspace();
+    std::unique_ptr<ApplicationWindows> applications;
+    if (auto toplevels = wayland->createForeignToplevels())
+        applications = std::make_unique<ToplevelApplications>(
+            std::move(toplevels), ApplicationIndex::forSystem(),
+            &ToplevelApplications::systemProcesses);
+    return createSystemWorkspace(std::move(applications));
 }
 
 } // namespace WindowSystem

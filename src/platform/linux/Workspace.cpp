@@ -66,12 +66,12 @@ private:
     QObject m_calls;
 };
 
-// Files and links through the file manager's workspace, applications through the X server.
+// Files and links through the file manager's workspace, applications through the window system.
 class SystemWorkspace : public Workspace
 {
 public:
     SystemWorkspace(std::unique_ptr<Workspace> files,
-                    std::unique_ptr<X11Applications> applications)
+                    std::unique_ptr<ApplicationWindows> applications)
         : m_files(std::move(files)), m_applications(std::move(applications))
     {
     }
@@ -93,7 +93,7 @@ public:
 
 private:
     std::unique_ptr<Workspace> m_files;
-    std::unique_ptr<X11Applications> m_applications;
+    std::unique_ptr<ApplicationWindows> m_applications;
 };
 
 } // namespace
@@ -111,13 +111,18 @@ std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus
     return std::make_unique<FileManagerWorkspace>(bus, std::move(openUrl));
 }
 
-std::unique_ptr<Workspace> createSystemWorkspace()
+std::unique_ptr<Workspace> createSystemWorkspace(std::unique_ptr<ApplicationWindows> applications)
 {
     auto files = createFileManagerWorkspace(
         QDBusConnection::sessionBus(), [](const QUrl &url) { QDesktopServices::openUrl(url); });
-    std::unique_ptr<X11Applications> applications;
+    return std::make_unique<SystemWorkspace>(std::move(files), std::move(applications));
+}
+
+std::unique_ptr<Workspace> createSystemWorkspace()
+{
+    std::unique_ptr<ApplicationWindows> applications;
     if (Display *display = X11::display())
         applications = std::make_unique<X11Applications>(DisplayString(display),
                                                          ApplicationIndex::forSystem());
-    return std::make_unique<SystemWorkspace>(std::move(files), std::move(applications));
+    return createSystemWorkspace(std::move(applications));
 }

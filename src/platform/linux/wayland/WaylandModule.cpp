@@ -1,6 +1,7 @@
 #include "platform/linux/wayland/WaylandModule.h"
 
 #include "platform/linux/wayland/DataControlPasteboard.h"
+#include "platform/linux/wayland/ForeignToplevels.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
 #include "platform/linux/wayland/SurfacePointer.h"
 
@@ -48,7 +49,7 @@ extern "C" __attribute__((visibility("default"))) const WaylandModule::Ports *fe
 {
     static const WaylandModule::Ports ports = {
         WaylandModule::kVersion, offersLayerShell, createPanelAndPointer,
-        createDataControlPasteboard, createQtPasteboard,
+        createDataControlPasteboard, createQtPasteboard, createForeignToplevels,
     };
     return &ports;
 }

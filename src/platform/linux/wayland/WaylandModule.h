@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Toplevels.h"
 #include "platform/WindowSystem.h"
 
 // The Wayland ports live in a module of their own, opened only in a Wayland session: the
@@ -7,7 +8,7 @@
 namespace WaylandModule {
 
 // Changes whenever the table below does, so that a module from another build is refused.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 // Where the module is, from the program's folder: beside it in a build, below the helper
 // programs once installed.
@@ -24,6 +25,8 @@ struct Ports
     std::unique_ptr<Pasteboard> (*createDataControlPasteboard)() = nullptr;
     // The clipboard as Qt sees it, for compositors without clipboard managers.
     std::unique_ptr<Pasteboard> (*createQtPasteboard)() = nullptr;
+    // The other programs' windows; null where the compositor does not list them.
+    std::unique_ptr<ToplevelsPort> (*createForeignToplevels)() = nullptr;
 };
 
 } // namespace WaylandModule

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/Toplevels.h"
+
+#include <memory>
+
+// The other programs' top-level windows as a Wayland taskbar follows them; null where the
+// compositor tells no client of other clients' windows.
+std::unique_ptr<ToplevelsPort> createForeignToplevels();
