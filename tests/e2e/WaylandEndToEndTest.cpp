@@ -178,6 +178,21 @@ protected:
                 QStringLiteral("%1/wayland-%2-x%3.png").arg(dir).arg(name).arg(GetParam()));
     }
 
+    // Types `text` on a keyboard of its own that the seat gains for the while.
+    bool type(const QString &text) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("wtype"), {text});
+        return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    }
+
+    QString storedNote() const
+    {
+        return QSettings(storePath(), QSettings::IniFormat).value("fenlo.note").toString();
+    }
+
     HeadlessSway sway{outputSize, GetParam()};
     PrivateBus bus;
     QTemporaryDir config, files;
@@ -353,6 +368,67 @@ TEST_P(WaylandEndToEndTest, CopiesInOtherProgramsShowInTheClipboardTabAndGoBackW
         copy.kill();
         copy.waitForFinished(3000);
     }
+}
+
+TEST_P(WaylandEndToEndTest, TheNoteTakesTheKeyboardWhileTypedIntoAndGivesItBackOnEscapeAndCollapse)
+{
+    QByteArray targetOutput;
+    const auto targetSaw = [&](const char *line) {
+        targetOutput += target.readAllStandardOutput();
+        return targetOutput.contains(line);
+    };
+    // A keyboard the seat keeps throughout: clients learn of a seat's first keyboard only after
+    // its first keys have gone, so each typing's own keyboard comes as a second one.
+    QProcess keyboard;
+    keyboard.setProcessEnvironment(env);
+    keyboard.start(QStringLiteral("wtype"), {"-s", "100000"});
+    waitUntil([] { return false; }, 500);
+    // The keyboard starts with the window below.
+    ASSERT_TRUE(type("a"));
+    ASSERT_TRUE(waitUntil([&] { return targetSaw("key a"); })) << "the window below has no keyboard";
+
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
+    // The notes tab, fourth in the bar; then into the note.
+    ASSERT_TRUE(sway.moveCursor({427, 12}));
+    ASSERT_TRUE(sway.click());
+    waitUntil([] { return false; }, 800);
+    ASSERT_TRUE(sway.moveCursor({450, 90}));
+    ASSERT_TRUE(sway.click());
+    waitUntil([] { return false; }, 300);
+    const QString typed = "Buy milk, 2 eggs & tea (before 9:30)!";
+    ASSERT_TRUE(type(typed));
+    EXPECT_TRUE(waitUntil([&] { return storedNote() == typed; }, 3000))
+        << "the note holds \"" << storedNote().toStdString() << "\"";
+    EXPECT_FALSE(targetSaw("key B")) << "the window below took the typing";
+    screenshot("note");
+
+    // Escape hands the keyboard back while the panel stays open; a click takes it again.
+    QProcess escape;
+    escape.setProcessEnvironment(env);
+    escape.start(QStringLiteral("wtype"), {"-k", "Escape"});
+    ASSERT_TRUE(escape.waitForFinished(5000));
+    // Typed again until it arrives: the compositor hands the keyboard back only once Fenlo has
+    // seen the Escape, and keys that reach the panel meanwhile go to no control.
+    EXPECT_TRUE(waitUntil([&] { return type("y") && targetSaw("key y"); }))
+        << "Escape kept the keyboard";
+    ASSERT_TRUE(sway.click());
+    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(type("+"));
+    EXPECT_TRUE(waitUntil([&] { return storedNote().endsWith("+"); }, 3000))
+        << "the click did not take the keyboard again";
+
+    // Collapsing hands the keyboard back to the window below.
+    ASSERT_TRUE(sway.moveCursor({640, 600}));
+    // The note covers the body's middle: closed is the notch alone again.
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 5000)) << "never closed";
+    targetOutput.clear();
+    EXPECT_TRUE(waitUntil([&] { return type("z") && targetSaw("key z"); }))
+        << "the keyboard did not go back";
+    waitUntil([] { return false; }, 800);
+    EXPECT_EQ(storedNote().toStdString(), (typed + "+").toStdString());
+    keyboard.kill();
+    keyboard.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, WaylandEndToEndTest, ::testing::Values(1, 2),

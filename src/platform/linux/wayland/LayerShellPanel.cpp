@@ -112,9 +112,9 @@ private:
 
 // The window gets no shell role from Qt (the bypass hint, with QT_WAYLAND_USE_BYPASSWINDOW-
 // MANAGERHINT set at start) and is given the layer role here instead: on the overlay layer,
-// hung from the top edge, taking no keyboard and pushing no window aside. It is never hidden
-// (Qt would destroy its surface); what is not drawn is transparent, and the input region
-// decides which part of it takes the pointer.
+// hung from the top edge, taking the keyboard only while its note is typed into and pushing no
+// window aside. It is never hidden (Qt would destroy its surface); what is not drawn is
+// transparent, and the input region decides which part of it takes the pointer.
 class LayerShellPanel : public PanelWindow
 {
 public:
@@ -173,10 +173,11 @@ public:
     {
         if (QQuickItem *item = m_window.activeFocusItem())
             item->setFocus(false);
+        // The compositor hands the keyboard back to the window that had it.
+        setKeyboardWanted(false);
     }
 
-    // The layer takes no keyboard in this version.
-    void takeFocus() override {}
+    void takeFocus() override { setKeyboardWanted(true); }
 
     // Wayland always composites: the transparent pixels show what lies below.
     void setBodyShape(const QPainterPath &) override {}
@@ -262,8 +263,7 @@ private:
         m_layer->set_anchor(QtWayland::zwlr_layer_surface_v1::anchor_top |
                             QtWayland::zwlr_layer_surface_v1::anchor_left);
         m_layer->set_exclusive_zone(0);
-        m_layer->set_keyboard_interactivity(
-            QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_none);
+        m_layer->set_keyboard_interactivity(keyboardInteractivity());
         applyLayerGeometry();
         // The first commit carries no buffer; the compositor answers with a configure, and
         // the window is shown (and drawn) once that has been acknowledged.
@@ -278,6 +278,38 @@ private:
         m_window.destroy();
         if (m_wanted)
             map();
+    }
+
+    // The layer takes the keyboard only while a control in it is typed into: on demand where
+    // the compositor offers that (the user may click elsewhere and type there), else
+    // exclusively, which ends when the panel collapses.
+    uint32_t keyboardInteractivity()
+    {
+        if (!m_keyboardWanted)
+            return QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_none;
+        return m_shell.QtWayland::zwlr_layer_shell_v1::version() >= 4
+                   ? QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_on_demand
+                   : QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_exclusive;
+    }
+
+    void setKeyboardWanted(bool wanted)
+    {
+        if (wanted == m_keyboardWanted)
+            return;
+        m_keyboardWanted = wanted;
+        if (!m_layer)
+            return;
+        m_layer->set_keyboard_interactivity(keyboardInteractivity());
+        // The layer's state is applied with the surface's next commit; it is made now rather
+        // than with the next frame, which may be long in coming.
+        if (auto *surface = static_cast<wl_surface *>(
+                QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface",
+                                                                                    &m_window)))
+            wl_surface_commit(surface);
+        if (auto *display = static_cast<wl_display *>(
+                QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(
+                    "wl_display")))
+            wl_display_flush(display);
     }
 
     void applyInputRegion()
@@ -305,6 +337,7 @@ private:
     QRect m_surfaceRect;
     bool m_ignores = true;
     bool m_wanted = false;
+    bool m_keyboardWanted = false;
 };
 
 } // namespace
