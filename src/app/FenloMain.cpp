@@ -6,6 +6,7 @@
 #include "app/Translations.h"
 #include "platform/AppInstance.h"
 #include "platform/LoginItem.h"
+#include "common/ProgramEnvironment.h"
 #include "platform/WindowSystem.h"
 
 #include <QApplication>
@@ -80,10 +81,8 @@ int fenloMain(int argc, char **argv)
     // asked for rather than a frame interval later, and sent with the request instead of
     // through shared memory whose reading must be waited for (a round trip before each frame),
     // each costs one wake-up, not several.
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    ProgramEnvironment::setForThisProgram("QT_QPA_UPDATE_IDLE_TIME", "0");
+    ProgramEnvironment::setForThisProgram("QT_XCB_NO_MITSHM", "1");
     WindowSystem::choose();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fenlo"));

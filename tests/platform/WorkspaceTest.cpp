@@ -224,7 +224,8 @@ TEST_F(WorkspaceTest, AnswersAfterTheWorkspaceIsGoneAreDropped)
 
 // The system's workspace, in a program on an X server like Fenlo's, opens through xdg-open:
 // here one of the test's own that writes down what it was given. It gets the file's URL with
-// the bytes of the name as they are, also when they are not UTF-8.
+// the bytes of the name as they are, also when they are not UTF-8, and the environment the
+// program was given: not what the program set for its own Qt.
 TEST(SystemWorkspaceTest, OpensThroughXdgOpenWithTheEncodedUrl)
 {
     VirtualDisplay display;
@@ -236,8 +237,9 @@ TEST(SystemWorkspaceTest, OpensThroughXdgOpenWithTheEncodedUrl)
     {
         QFile script(dir.filePath("xdg-open"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log + ".part'\nmv '" + log +
-                     ".part' '" + log + "'\n");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"${QT_XCB_NO_MITSHM-unset}\" "
+                     "\"${QT_QPA_PLATFORM-unset}\" > '" +
+                     log + ".part'\nmv '" + log + ".part' '" + log + "'\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -258,7 +260,7 @@ TEST(SystemWorkspaceTest, OpensThroughXdgOpenWithTheEncodedUrl)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(QFile::decodeName(log)); }));
     QFile opened(QFile::decodeName(log));
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(opened.readAll().toStdString(), ("1\n" + url + "\n").toStdString());
+    EXPECT_EQ(opened.readAll().toStdString(), ("1\n" + url + "\nunset\nxcb\n").toStdString());
 }
 
 // The system's workspace, in a program on an X server like Fenlo's, finds the application of a

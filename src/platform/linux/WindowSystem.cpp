@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include "common/ProgramEnvironment.h"
 #include "platform/linux/LateLibrary.h"
 #include "platform/linux/ToplevelApplications.h"
 #include "platform/linux/Workspace.h"
@@ -72,14 +73,14 @@ void choose()
     }
     const Choice choice = decide(session);
     if (!choice.platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", choice.platform);
+        ProgramEnvironment::setForThisProgram("QT_QPA_PLATFORM", choice.platform);
     if (choice.withoutLayerShell && waylandPorts())
         std::fputs("fenlo: this Wayland compositor offers no layer-shell; the panel runs through "
                    "XWayland, where it sees the pointer only over X11 windows and takes no drags "
                    "from Wayland windows.\n",
                    stderr);
     // The panel's surface is made without a shell role; its layer role is given by Fenlo.
-    qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+    ProgramEnvironment::setForThisProgram("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
 }
 
 bool isWayland()

@@ -1,18 +1,32 @@
 #include "platform/linux/Workspace.h"
 
 #include "common/FileUrl.h"
+#include "common/ProgramEnvironment.h"
 #include "platform/linux/X11.h"
 #include "platform/linux/X11Applications.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
+#include <QProcess>
 #include <QObject>
 #include <QStringList>
 
 #include <X11/Xlib.h>
 
 namespace {
+
+// The desktop's opener, given the URL as its bytes encode it, in the user's own environment
+// rather than in the one Fenlo set for itself.
+void openWithDesktop(const QUrl &url)
+{
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({QString::fromLatin1(url.toEncoded())});
+    opener.setProcessEnvironment(ProgramEnvironment::forChildren());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    opener.startDetached();
+}
 
 const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
 const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
@@ -114,7 +128,7 @@ std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus
 std::unique_ptr<Workspace> createSystemWorkspace(std::unique_ptr<ApplicationWindows> applications)
 {
     auto files = createFileManagerWorkspace(
-        QDBusConnection::sessionBus(), [](const QUrl &url) { QDesktopServices::openUrl(url); });
+        QDBusConnection::sessionBus(), [](const QUrl &url) { openWithDesktop(url); });
     return std::make_unique<SystemWorkspace>(std::move(files), std::move(applications));
 }
 
