@@ -81,6 +81,11 @@ void choose()
                    stderr);
     // The panel's surface is made without a shell role; its layer role is given by Fenlo.
     ProgramEnvironment::setForThisProgram("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+    // Qt asks its GPU buffer integration whether it may draw window frames, and asking loads
+    // EGL with the driver (some 50 MB resident, LLVM with it) in a program that draws in
+    // software into shared memory. The compositors that offer layer-shell frame the settings
+    // window themselves.
+    ProgramEnvironment::setForThisProgram("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 
 bool isWayland()
