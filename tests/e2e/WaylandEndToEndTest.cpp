@@ -205,6 +205,17 @@ protected:
 
 } // namespace
 
+// The panel draws in software into shared memory: nothing of a GPU driver is loaded for it (on
+// a machine without a GPU that would be Mesa's software driver with LLVM, some 50 MB).
+TEST_P(WaylandEndToEndTest, LoadsNoGpuDriver)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(fenlo.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"wayland-graphics-integration-client", "libEGL_mesa", "/dri/"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
+}
+
 TEST_P(WaylandEndToEndTest, CollapsedNotchHangsTopCentreWithTheDesktopAroundIt)
 {
     const QImage shot = panel();
