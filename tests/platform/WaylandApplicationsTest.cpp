@@ -111,21 +111,9 @@ int main(int argc, char **argv)
         entry.write("[Desktop Entry]\nType=Application\nName=Test Window\nIcon=test-window\n"
                     "Exec=" WAYLAND_WINDOW "\n");
     }
-    std::unique_ptr<HeadlessSway> compositor;
-    {
-        QCoreApplication starter(argc, argv);
-        compositor = std::make_unique<HeadlessSway>(QSize(640, 480), 1);
-    }
+    const std::unique_ptr<HeadlessSway> compositor =
+        HeadlessSway::forThisProcess(argc, argv, QSize(640, 480));
     sway = compositor.get();
-    if (compositor->isRunning()) {
-        const QProcessEnvironment env =
-            compositor->clientEnvironment(QProcessEnvironment::systemEnvironment());
-        qputenv("WAYLAND_DISPLAY", env.value(QStringLiteral("WAYLAND_DISPLAY")).toLocal8Bit());
-        qunsetenv("DISPLAY");
-        qputenv("QT_QPA_PLATFORM", "wayland");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

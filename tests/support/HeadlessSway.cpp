@@ -2,6 +2,7 @@
 
 #include "support/Wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -98,6 +99,26 @@ HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale)
         m_pointer.state() == QProcess::NotRunning)
         m_error = QStringLiteral("sway took no virtual pointer: ") +
                   QString::fromLocal8Bit(m_pointer.readAllStandardError()).trimmed();
+}
+
+std::unique_ptr<HeadlessSway> HeadlessSway::forThisProcess(int argc, char **argv,
+                                                           const QSize &logicalSize)
+{
+    std::unique_ptr<HeadlessSway> compositor;
+    {
+        QCoreApplication starter(argc, argv);
+        compositor = std::make_unique<HeadlessSway>(logicalSize, 1);
+    }
+    if (compositor->isRunning()) {
+        const QProcessEnvironment env =
+            compositor->clientEnvironment(QProcessEnvironment::systemEnvironment());
+        qputenv("WAYLAND_DISPLAY", env.value(QStringLiteral("WAYLAND_DISPLAY")).toLocal8Bit());
+        qunsetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return compositor;
 }
 
 HeadlessSway::~HeadlessSway()

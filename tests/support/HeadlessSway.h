@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 // A sway compositor of the test's own on the headless backend, with one output of a known
 // logical size at a given scale and no XWayland; stopped when destroyed. A virtual pointer
 // device gives its seat a pointer, moved and clicked through sway's IPC or through the device;
@@ -16,6 +18,12 @@ class HeadlessSway
 public:
     HeadlessSway(const QSize &logicalSize, int scale);
     ~HeadlessSway();
+
+    // For a test program whose own application is the client: starts the compositor (which
+    // takes an event loop, before the client's application can be made) and points this process
+    // at it, or at the offscreen platform when it cannot start. Call before the application.
+    static std::unique_ptr<HeadlessSway> forThisProcess(int argc, char **argv,
+                                                        const QSize &logicalSize);
 
     bool isRunning() const { return m_error.isEmpty(); }
     // Why it did not start; empty while it runs.
