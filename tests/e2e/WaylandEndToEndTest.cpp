@@ -50,7 +50,16 @@ protected:
         fenlo.setProcessEnvironment(env);
         fenlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         fenlo.start(FENLO_BINARY, {});
-        ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 15000))
+        // The notch springs into place when it first shows, passing its width on the way:
+        // settled once two grabs a moment apart agree.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (notchWidth() != 190)
+                    return false;
+                waitUntil([] { return false; }, 300);
+                return notchWidth() == 190;
+            },
+            15000))
             << "the collapsed notch never showed";
     }
 
