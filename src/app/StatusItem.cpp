@@ -2,15 +2,11 @@
 
 #include "ui/Symbols.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
-#include <QSystemTrayIcon>
 
 namespace {
 
@@ -83,53 +79,47 @@ void addProgramIconPath(const QString &programDir)
     QIcon::setThemeSearchPaths(paths);
 }
 
-StatusItem::StatusItem(std::unique_ptr<TrayHints> hints, QObject *parent)
-    : QObject(parent), m_menu(std::make_unique<QMenu>())
+namespace {
+
+enum MenuRow
 {
-    QAction *settings = m_menu->addAction(tr("Settings…"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, &StatusItem::settingsRequested);
+    settingsRow,
+    separatorRow,
+    quitRow
+};
 
-    m_menu->addSeparator();
+} // namespace
 
-    QAction *quit = m_menu->addAction(tr("Quit Fenlo"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &StatusItem::quitRequested);
-
-    // Qt matches a context menu's shortcuts only when the menu hangs in an active window,
-    // which a tray menu never does: answer the key equivalents here while it is open.
-    m_menu->installEventFilter(this);
+StatusItem::StatusItem(std::unique_ptr<TrayHints> hints, std::unique_ptr<StatusTray> tray,
+                       QObject *parent)
+    : QObject(parent), m_tray(std::move(tray))
+{
+    m_menu.setEntries({
+        {tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {{}, {}, true},
+        {tr("Quit Fenlo"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    });
+    connect(&m_menu, &MenuModel::triggered, this, [this](int row) {
+        if (row == settingsRow)
+            emit settingsRequested();
+        else if (row == quitRow)
+            emit quitRequested();
+    });
 
     if (!hints)
         hints = createSystemTrayHints();
+    if (!m_tray)
+        m_tray = createSystemStatusTray();
     // A StatusNotifierItem host draws a themed icon in its own ink; a docking tray shows our
     // pixels as they are, so draw them in the ink it asks for.
     const QIcon icon = hints->hasItemHost()
                            ? themedTrayIcon()
                            : menuBarIcon(kMenuIconResource, trayInk(hints->colors()));
-    m_tray = new QSystemTrayIcon(icon, this);
-    m_tray->setToolTip(QStringLiteral("Fenlo"));
-    m_tray->setContextMenu(m_menu.get());
-    m_tray->show();
+    m_tray->show(icon, QStringLiteral("Fenlo"), m_menu);
 }
 
-bool StatusItem::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_menu.get() || event->type() != QEvent::KeyPress)
-        return false;
-    const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
-    for (QAction *action : m_menu->actions()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
-            m_menu->close();
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
-}
-
+// The tray refers to the menu; it goes first.
 StatusItem::~StatusItem()
 {
-    // The tray icon refers to the menu; let it go first.
-    delete m_tray;
+    m_tray.reset();
 }

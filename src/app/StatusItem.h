@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/StatusTray.h"
 #include "platform/TrayHints.h"
+#include "ui/MenuModel.h"
 
 #include <QIcon>
 #include <QObject>
 
 #include <memory>
 #include <optional>
-
-class QMenu;
-class QSystemTrayIcon;
 
 // The name of the tray icon in the hicolor icon theme.
 inline const QString kTrayIconName = QStringLiteral("fenlo-panel-symbolic");
@@ -42,20 +41,19 @@ class StatusItem : public QObject
     Q_OBJECT
 
 public:
-    // `hints` tells which kind of tray shows the item; null for the system's own.
-    explicit StatusItem(std::unique_ptr<TrayHints> hints = nullptr, QObject *parent = nullptr);
+    // `hints` tells which kind of tray shows the item and `tray` shows it; null for the
+    // system's own.
+    explicit StatusItem(std::unique_ptr<TrayHints> hints = nullptr,
+                        std::unique_ptr<StatusTray> tray = nullptr, QObject *parent = nullptr);
     ~StatusItem() override;
 
-    QMenu *menu() const { return m_menu.get(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    MenuModel *menu() { return &m_menu; }
 
 signals:
     void settingsRequested();
     void quitRequested();
 
 private:
-    std::unique_ptr<QMenu> m_menu;
-    QSystemTrayIcon *m_tray = nullptr;
+    MenuModel m_menu;
+    std::unique_ptr<StatusTray> m_tray;
 };

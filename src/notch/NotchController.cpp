@@ -15,6 +15,7 @@
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
 #include "shelf/FileTray.h"
+#include "shelf/FilesViewModel.h"
 #include "shelf/NotesViewModel.h"
 #include "shelf/QuickNote.h"
 
@@ -65,6 +66,12 @@ void NotchController::start()
             });
             connect(notes, &NotesViewModel::keyboardDone, this, [this] { m_panel->clearFocus(); });
         }
+        FilesViewModel &files = m_rootHost->filesModel();
+        connect(&files, &FilesViewModel::keyboardWanted, this, [this] {
+            if (m_state->expanded())
+                m_panel->takeFocus();
+        });
+        connect(&files, &FilesViewModel::keyboardDone, this, [this] { m_panel->clearFocus(); });
     }
     layout();
     m_panel->orderFrontRegardless();
@@ -189,6 +196,8 @@ void NotchController::expand()
 
 void NotchController::collapse()
 {
+    if (m_rootHost)
+        m_rootHost->filesModel().tileMenu()->close();
     m_panel->clearFocus();
     m_panel->setIgnoresMouseEvents(true);
     m_state->setExpanded(false);

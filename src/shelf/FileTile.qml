@@ -12,7 +12,8 @@ Rectangle {
     // Where the tooltip is drawn: outside the list, which clips what leaves its bounds.
     property Item tooltipLayer: tile
     signal opened
-    signal menuRequested
+    // Where the right click was, in the tile.
+    signal menuRequested(real x, real y)
     signal dragRequested
 
     width: 84 + 2 * 8
@@ -70,7 +71,7 @@ Rectangle {
             if (dragging)
                 return
             if (mouse.button === Qt.RightButton)
-                tile.menuRequested()
+                tile.menuRequested(mouse.x, mouse.y)
             else
                 tile.opened()
         }

@@ -66,8 +66,26 @@ Item {
             y: (tiles.height - height) / 2
             tooltipLayer: view
             onOpened: view.model.open(index)
-            onMenuRequested: view.model.showMenu(index)
+            onMenuRequested: (x, y) => {
+                const at = mapToItem(view, x, y)
+                menu.x = Math.max(0, Math.min(at.x, view.width - menu.width))
+                menu.y = Math.max(0, Math.min(at.y, view.height - menu.height))
+                view.model.showMenu(index)
+            }
             onDragRequested: view.model.startDrag(index)
         }
+    }
+
+    // A click beside the open menu dismisses it, as one on the desktop would.
+    MouseArea {
+        anchors.fill: parent
+        visible: menu.visible
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: view.model.tileMenu.close()
+    }
+    PopupMenu {
+        id: menu
+        objectName: "tileMenu"
+        menu: view.model.tileMenu
     }
 }

@@ -8,10 +8,8 @@
 #include "shelf/FileTray.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDrag>
 #include <QIcon>
-#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 
@@ -67,12 +65,23 @@ FilesViewModel::FilesViewModel(FileTray &tray, NotchState &state, Workspace *wor
       m_sharing(sharing), m_items(tray.items())
 {
     connect(&tray, &FileTray::itemsChanged, this, &FilesViewModel::follow);
+
+    QList<MenuEntry> entries;
+    for (const TileAction action : tileActions())
+        entries.append(action == TileAction::separator ? MenuEntry{{}, {}, true}
+                                                        : MenuEntry{label(action), {}});
+    m_tileMenu.setEntries(entries);
+    connect(&m_tileMenu, &MenuModel::triggered, this,
+            [this](int row) { perform(tileActions().value(row), m_menuUrl); });
+    connect(&m_tileMenu, &MenuModel::openChanged, this, [this] {
+        if (m_tileMenu.isOpen())
+            return;
+        m_state.setHeldOpen(false);
+        emit keyboardDone();
+    });
 }
 
-FilesViewModel::~FilesViewModel()
-{
-    delete m_menu;
-}
+FilesViewModel::~FilesViewModel() = default;
 
 int FilesViewModel::rowCount(const QModelIndex &parent) const
 {
@@ -187,31 +196,11 @@ void FilesViewModel::showMenu(int row)
     const QUrl url = urlAt(row);
     if (url.isEmpty())
         return;
-    delete m_menu;
-    m_menu = new QMenu;
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The panel is dark; its menu is too.
-    QPalette dark = m_menu->palette();
-    dark.setColor(QPalette::Window, QColor(0x2c, 0x2c, 0x2e));
-    dark.setColor(QPalette::Base, QColor(0x2c, 0x2c, 0x2e));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    m_menu->setPalette(dark);
-    for (const TileAction action : tileActions()) {
-        if (action == TileAction::separator) {
-            m_menu->addSeparator();
-            continue;
-        }
-        // The entry names its file, not a row: rows move while the menu is open.
-        m_menu->addAction(label(action), this, [this, action, url] { perform(action, url); });
-    }
+    m_menuUrl = url;
     // The pointer may stray below the panel on its way through the menu.
     m_state.setHeldOpen(true);
-    connect(m_menu, &QMenu::aboutToHide, this, [this] { m_state.setHeldOpen(false); });
-    m_menu->popup(QCursor::pos());
+    m_tileMenu.popup();
+    emit keyboardWanted();
 }
 
 void FilesViewModel::startDrag(int row)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/MenuModel.h"
+
 #include <QAbstractListModel>
 #include <QList>
-#include <QMenu>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -50,6 +50,7 @@ class FilesViewModel : public QAbstractListModel
     Q_PROPERTY(QString emptyHintSymbol READ emptyHintSymbol CONSTANT)
     Q_PROPERTY(QString shareLabel READ shareLabel CONSTANT)
     Q_PROPERTY(QString emptyLabel READ emptyLabel CONSTANT)
+    Q_PROPERTY(MenuModel *tileMenu READ tileMenu CONSTANT)
 
 public:
     enum Role
@@ -81,18 +82,21 @@ public:
     Q_INVOKABLE void remove(int row);
     Q_INVOKABLE void share();
     Q_INVOKABLE void empty();
-    // The tile's menu, at the pointer; the panel stays open while it shows.
+    // The tile's menu; the panel stays open and takes the keyboard while it shows.
     Q_INVOKABLE void showMenu(int row);
     // A system drag of the file, for dropping into any application.
     Q_INVOKABLE void startDrag(int row);
 
     // Runs one menu entry for a row, as choosing it in the menu does.
     void perform(FilesViewRules::TileAction action, const QUrl &url);
-    // The menu on screen now, if any.
-    QMenu *menu() const { return m_menu; }
+    // The one tile menu, open or not.
+    MenuModel *tileMenu() { return &m_tileMenu; }
 
 signals:
     void countChanged();
+    // The panel's keyboard, for the menu's keys, and back to whoever had it.
+    void keyboardWanted();
+    void keyboardDone();
 
 private:
     void follow();
@@ -104,5 +108,7 @@ private:
     DeviceSharing *m_sharing;
     QList<QUrl> m_items;
     mutable QHash<QUrl, QString> m_iconNames;
-    QPointer<QMenu> m_menu;
+    MenuModel m_tileMenu;
+    // The file the open menu acts on: rows move while it is open.
+    QUrl m_menuUrl;
 };

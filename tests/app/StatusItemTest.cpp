@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QSignalSpy>
 
 TEST(StatusItemTest, MenuIconComesFromThePictureResource)
@@ -100,18 +97,19 @@ TEST(StatusItemTest, TrayInkFollowsTheInkTheTrayAsksFor)
 TEST(StatusItemTest, MenuHoldsSettingsSeparatorAndQuitWithKeyEquivalents)
 {
     StatusItem item;
-    const QList<QAction *> actions = item.menu()->actions();
-    ASSERT_EQ(actions.size(), 3);
-    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Settings\u2026"));
-    EXPECT_EQ(actions[0]->shortcut(), QKeySequence("Ctrl+,"));
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "Quit Fenlo");
-    EXPECT_EQ(actions[2]->shortcut(), QKeySequence("Ctrl+Q"));
+    const QList<MenuEntry> &entries = item.menu()->entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].title, QString::fromUtf8("Settings\u2026"));
+    EXPECT_EQ(entries[0].shortcut, QKeySequence("Ctrl+,"));
+    EXPECT_TRUE(entries[1].separator);
+    EXPECT_EQ(entries[2].title, "Quit Fenlo");
+    EXPECT_EQ(entries[2].shortcut, QKeySequence("Ctrl+Q"));
 
     QSignalSpy settings(&item, &StatusItem::settingsRequested);
     QSignalSpy quit(&item, &StatusItem::quitRequested);
-    actions[0]->trigger();
-    actions[2]->trigger();
+    item.menu()->activate(0);
+    item.menu()->activate(1);
+    item.menu()->activate(2);
     EXPECT_EQ(settings.count(), 1);
     EXPECT_EQ(quit.count(), 1);
 }
@@ -119,15 +117,17 @@ TEST(StatusItemTest, MenuHoldsSettingsSeparatorAndQuitWithKeyEquivalents)
 TEST(StatusItemTest, KeyEquivalentsWorkWhileTheMenuIsOpen)
 {
     StatusItem item;
+    MenuModel &menu = *item.menu();
     QSignalSpy settings(&item, &StatusItem::settingsRequested);
     QSignalSpy quit(&item, &StatusItem::quitRequested);
-    QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, ",");
-    QCoreApplication::sendEvent(item.menu(), &comma);
+    menu.popup();
+    EXPECT_TRUE(menu.pressKey(Qt::Key_Comma, Qt::ControlModifier));
     EXPECT_EQ(settings.count(), 1);
-    QKeyEvent plainQ(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
-    QCoreApplication::sendEvent(item.menu(), &plainQ);
+    EXPECT_FALSE(menu.isOpen()) << "choosing closes the menu";
+    menu.popup();
+    EXPECT_FALSE(menu.pressKey(Qt::Key_Q, Qt::NoModifier));
     EXPECT_EQ(quit.count(), 0);
-    QKeyEvent controlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
-    QCoreApplication::sendEvent(item.menu(), &controlQ);
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(menu.pressKey(Qt::Key_Q, Qt::ControlModifier));
     EXPECT_EQ(quit.count(), 1);
 }

@@ -53,16 +53,16 @@ private:
     QStringList m_items;
 };
 
-struct MenuEntry
+struct DBusMenuEntry
 {
     int id = 0;
     QVariantMap properties;
-    QList<MenuEntry> children;
+    QList<DBusMenuEntry> children;
 };
 
-MenuEntry readEntry(const QDBusArgument &argument)
+DBusMenuEntry readEntry(const QDBusArgument &argument)
 {
-    MenuEntry entry;
+    DBusMenuEntry entry;
     argument.beginStructure();
     argument >> entry.id;
     argument >> entry.properties;
@@ -138,10 +138,10 @@ TEST_P(TrayEndToEndTest, MenuSpeaksTheLanguageAndQuitEndsTheProcess)
     call << 0 << -1 << QStringList();
     const QDBusMessage layout = connection.call(call);
     ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
-    const MenuEntry root = readEntry(layout.arguments().at(1).value<QDBusArgument>());
+    const DBusMenuEntry root = readEntry(layout.arguments().at(1).value<QDBusArgument>());
 
-    QList<MenuEntry> visible;
-    for (const MenuEntry &entry : root.children)
+    QList<DBusMenuEntry> visible;
+    for (const DBusMenuEntry &entry : root.children)
         if (entry.properties.value("visible", true).toBool())
             visible.append(entry);
     ASSERT_EQ(visible.size(), 3);
@@ -212,6 +212,65 @@ TEST(DockedTrayEndToEndTest, IconIsDrawnInTheInkTheTrayAsksFor)
         fenlo.terminate();
         EXPECT_TRUE(fenlo.waitForFinished(10000));
     }
+}
+
+// How many pixels differ between two images of one size.
+int pixelsChanged(const QImage &before, const QImage &after)
+{
+    int count = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            count += before.pixel(x, y) != after.pixel(x, y);
+    return count;
+}
+
+TEST(DockedTrayEndToEndTest, AClickShowsTheMenuWhichAnswersItsKeys)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    DockingTray tray(display.display());
+    ASSERT_TRUE(tray.isOpen());
+    tray.manage();
+
+    QTemporaryDir config;
+    QProcess fenlo;
+    const QProcessEnvironment env =
+        fenloEnvironment(bus.address(), display.display(), config.path(), "en");
+    fenlo.setProcessEnvironment(env);
+    fenlo.setProcessChannelMode(QProcess::ForwardedChannels);
+    fenlo.start(FENLO_BINARY, {});
+    ASSERT_TRUE(fenlo.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return tray.dock(); }, 15000));
+
+    ScreenReader screen(display.display());
+    // The menu hangs below the icon.
+    const QRect below(DockingTray::kBoxX, DockingTray::kBoxY + DockingTray::kBoxSize + 2, 150,
+                      40);
+    const QImage before = screen.grab(below);
+    const auto xdotool = [&](const QStringList &args) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start("xdotool", args);
+        tool.waitForFinished(10000);
+    };
+    const QString centre = QString::number(DockingTray::kBoxX + DockingTray::kBoxSize / 2);
+    const QString middle = QString::number(DockingTray::kBoxY + DockingTray::kBoxSize / 2);
+    xdotool({"mousemove", centre, middle, "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return pixelsChanged(before, screen.grab(below)) > 1500; }))
+        << "no menu showed below the icon";
+
+    // Escape closes it without a choice; the next click brings it back.
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return pixelsChanged(before, screen.grab(below)) == 0; }))
+        << "the menu stayed";
+    EXPECT_EQ(fenlo.state(), QProcess::Running);
+    xdotool({"mousemove", centre, middle, "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return pixelsChanged(before, screen.grab(below)) > 1500; }));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_TRUE(fenlo.waitForFinished(10000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(fenlo.exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TrayEndToEndTest, ::testing::Values("en", "es"));

@@ -218,22 +218,36 @@ TEST_F(FilesViewModelTest, TheMenuHoldsThePanelOpenAndActsOnItsOwnFile)
     const QUrl a = make("a.txt"), b = make("b.txt");
     tray.add(a);
     tray.add(b);
+    QSignalSpy wanted(&model, &FilesViewModel::keyboardWanted);
+    QSignalSpy done(&model, &FilesViewModel::keyboardDone);
     model.showMenu(1);
-    QMenu *menu = model.menu();
-    ASSERT_NE(menu, nullptr);
+    MenuModel &menu = *model.tileMenu();
+    EXPECT_TRUE(menu.isOpen());
     EXPECT_TRUE(state.heldOpen());
+    EXPECT_EQ(wanted.count(), 1) << "the menu's keys need the panel's keyboard";
     QStringList entries;
-    for (QAction *action : menu->actions())
-        entries.append(action->isSeparator() ? "—" : action->text());
+    for (const MenuEntry &entry : menu.entries())
+        entries.append(entry.separator ? "—" : entry.title);
     EXPECT_EQ(entries, (QStringList{"Open", "Show in Folder", "—", "Remove from tray"}));
 
     // The rows move under the open menu; its entries still mean b.
     tray.remove(a);
-    menu->actions()[1]->trigger();
-    menu->actions()[3]->trigger();
+    menu.activate(1);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_FALSE(state.heldOpen());
+    EXPECT_EQ(done.count(), 1) << "the keyboard goes back once the menu is gone";
     EXPECT_EQ(workspace.revealed, QList<QUrl>{b});
+
+    // From the keyboard: up from the top wraps to the last entry.
+    model.showMenu(0);
+    menu.pressKey(Qt::Key_Up, Qt::NoModifier);
+    menu.pressKey(Qt::Key_Return, Qt::NoModifier);
     EXPECT_TRUE(tray.items().isEmpty());
-    menu->close();
+    EXPECT_FALSE(state.heldOpen());
+
+    // A row that is not there shows no menu.
+    model.showMenu(0);
+    EXPECT_FALSE(menu.isOpen());
     EXPECT_FALSE(state.heldOpen());
 }
 
