@@ -77,15 +77,19 @@ Item {
     }
 
     // A click beside the open menu dismisses it, as one on the desktop would.
+    // It also takes the hover, so no tile shows its tooltip over the menu.
     MouseArea {
         anchors.fill: parent
+        z: 1
         visible: menu.visible
+        hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: view.model.tileMenu.close()
     }
     PopupMenu {
         id: menu
         objectName: "tileMenu"
+        z: 2
         menu: view.model.tileMenu
     }
 }

@@ -9,7 +9,17 @@ Rectangle {
 
     visible: menu.open
     focus: menu.open
-    width: Math.max(160, column.implicitWidth + 8)
+    // As wide as its longest entry.
+    readonly property real widestEntry: {
+        let widest = 0
+        for (let i = 0; i < entries.count; ++i) {
+            const entry = entries.itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest
+    }
+    width: Math.max(160, widestEntry + 8)
     height: column.implicitHeight + 8
     radius: 8
     color: "#2c2c2e"
@@ -24,12 +34,13 @@ Rectangle {
         y: 4
         width: popup.width - 8
         Repeater {
+            id: entries
             model: popup.menu.entries
             delegate: Item {
                 required property var modelData
                 required property int index
                 width: column.width
-                implicitWidth: label.implicitWidth + 24
+                implicitWidth: label.implicitWidth + 36
                 height: modelData.separator ? 9 : 24
 
                 Rectangle {

@@ -222,7 +222,10 @@ public:
     {
         setObjectName(QStringLiteral("QSystemTrayIconSysWindow"));
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-        resize(22, 22);
+        // Trays size what they embed by its size hints; 22 is the size most of them draw.
+        const QSize size(22, 22);
+        setMinimumSize(size);
+        resize(size);
     }
 
 protected:
