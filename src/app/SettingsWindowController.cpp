@@ -1,12 +1,19 @@
 #include "app/SettingsWindowController.h"
 
-#include "app/SettingsView.h"
+#include "app/SettingsViewModel.h"
 #include "platform/Foreground.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
-#include <QWindow>
+
+namespace {
+
+constexpr QSize windowSize(420, 560);
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(LoginItem &loginItem) : m_loginItem(loginItem) {}
 
@@ -15,19 +22,37 @@ SettingsWindowController::~SettingsWindowController() = default;
 void SettingsWindowController::show(AppSettings &settings)
 {
     if (!m_window) {
-        m_window = std::make_unique<SettingsView>(settings, m_loginItem);
+        if (!m_engine) {
+            m_model = std::make_unique<SettingsViewModel>(settings, m_loginItem);
+            m_engine = std::make_unique<QQmlEngine>();
+            m_engine->addImportPath(QStringLiteral("qrc:/"));
+        }
+        QQmlComponent component(m_engine.get(),
+                                QUrl(QStringLiteral("qrc:/Fenlo/app/SettingsWindow.qml")));
+        QObject *object = component.isReady()
+                              ? component.createWithInitialProperties(
+                                    {{QStringLiteral("model"), QVariant::fromValue(m_model.get())}})
+                              : nullptr;
+        m_window.reset(qobject_cast<QQuickWindow *>(object));
+        if (!m_window) {
+            qWarning("The settings window could not be built: %s",
+                     qPrintable(component.errorString()));
+            delete object;
+            return;
+        }
+        QQmlEngine::setObjectOwnership(m_window.get(), QQmlEngine::CppOwnership);
         // Titled and closable; neither resizable nor minimisable.
-        m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowCloseButtonHint);
-        m_window->setWindowTitle(
-            QCoreApplication::translate("SettingsWindowController", "Fenlo Settings"));
-        m_window->setFixedSize(420, 560);
+        m_window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+        m_window->setMinimumSize(windowSize);
+        m_window->setMaximumSize(windowSize);
+        m_window->resize(windowSize);
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            m_window->move(area.center() - QPoint(210, 280));
+            m_window->setPosition(area.center() -
+                                  QPoint(windowSize.width() / 2, windowSize.height() / 2));
         }
     }
     m_window->show();
-    if (QWindow *handle = m_window->windowHandle())
-        Foreground::bringToFront(*handle);
+    Foreground::bringToFront(*m_window);
 }

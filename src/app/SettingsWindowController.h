@@ -4,10 +4,13 @@
 
 class AppSettings;
 class LoginItem;
-class QWidget;
+class QQmlEngine;
+class QQuickWindow;
+class SettingsViewModel;
 
 // Owns the settings window, created on first use and kept (hidden when closed) for the life
-// of the process.
+// of the process. Its QML engine, and with it Qt Quick Controls, is loaded only then: a Fenlo
+// whose settings are never opened does not carry them.
 class SettingsWindowController
 {
 public:
@@ -16,9 +19,13 @@ public:
 
     // Creates the window the first time; brings it to the front with the keyboard every time.
     void show(AppSettings &settings);
-    QWidget *window() const { return m_window.get(); }
+    // None before the first show, or when the window could not be built.
+    QQuickWindow *window() const { return m_window.get(); }
+    SettingsViewModel *model() const { return m_model.get(); }
 
 private:
     LoginItem &m_loginItem;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<SettingsViewModel> m_model;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
 };

@@ -1,18 +1,19 @@
 #include "app/AppSettings.h"
-#include "app/SettingsView.h"
+#include "app/SettingsViewModel.h"
 #include "app/SettingsWindowController.h"
 #include "platform/LoginItem.h"
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
 
 namespace {
@@ -22,6 +23,14 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override { qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); }
     QString autostartFile() const { return config.filePath("autostart/fenlo.desktop"); }
+    QSettings stored() const { return {config.filePath("fenlo.ini"), QSettings::IniFormat}; }
+    // A file where the autostart folder belongs: the folder cannot be written.
+    void blockAutostart() const
+    {
+        QDir(config.filePath("autostart")).removeRecursively();
+        QFile blocker(config.filePath("autostart"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
 
     QTemporaryDir config;
     QSettings store{config.filePath("fenlo.ini"), QSettings::IniFormat};
@@ -35,6 +44,49 @@ QStringList storedHiddenTabs(const QString &path)
     list.sort();
     return list;
 }
+
+// The window's items of one control type, in the order they are laid out.
+void collect(QQuickItem *item, const char *type, QList<QQuickItem *> &into)
+{
+    if (item->inherits(type) && item->isVisible())
+        into.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, type, into);
+}
+
+QList<QQuickItem *> itemsOf(QQuickWindow &window, const char *type)
+{
+    QList<QQuickItem *> items;
+    collect(window.contentItem(), type, items);
+    std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    return items;
+}
+
+void click(QQuickWindow &window, QQuickItem &item)
+{
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      item.mapToScene({item.height() / 2, item.height() / 2}).toPoint());
+}
+
+// Collects what Qt and QML warn about while it lives.
+class WarningLog
+{
+public:
+    WarningLog() { previous = qInstallMessageHandler(&WarningLog::handle); }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+    static inline QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        // The offscreen platform's own word on raising, which the window asks for.
+        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains("does not support"))
+            messages.append(message);
+    }
+    QtMessageHandler previous = nullptr;
+};
 
 } // namespace
 
@@ -62,30 +114,53 @@ TEST_F(SettingsTest, DelayChoices)
     EXPECT_FALSE(SettingsBindings::delayIndex(0.3));
 
     const auto login = createSystemLoginItem();
-    SettingsView view(settings, *login);
-    auto *choice = view.findChild<QComboBox *>();
-    ASSERT_TRUE(choice);
-    EXPECT_EQ(choice->currentIndex(), 0);
-    choice->setCurrentIndex(2);
-    emit choice->activated(2);
-    EXPECT_EQ(QSettings(config.filePath("fenlo.ini"), QSettings::IniFormat)
-                  .value("fenlo.openDelay")
-                  .toDouble(),
-              0.5);
+    SettingsViewModel model(settings, *login);
+    EXPECT_EQ(model.delayChoices(),
+              (QStringList{"Instantly", "After 0.2 seconds", "After 0.5 seconds"}));
+    EXPECT_EQ(model.delayIndex(), 0);
+    model.setDelayIndex(2);
+    EXPECT_EQ(stored().value("fenlo.openDelay").toDouble(), 0.5);
+    EXPECT_EQ(model.delayIndex(), 2);
+
+    // No choice of the list: nothing is written, and the list shows the stored choice again.
+    QSignalSpy shown(&model, &SettingsViewModel::delayIndexChanged);
+    for (int outside : {-1, 3}) {
+        model.setDelayIndex(outside);
+        EXPECT_EQ(stored().value("fenlo.openDelay").toDouble(), 0.5) << outside;
+    }
+    EXPECT_EQ(shown.count(), 2);
+
+    settings.setOpenDelay(0.3); // stored by hand in the file, say
+    EXPECT_EQ(model.delayIndex(), -1);
 }
 
-TEST_F(SettingsTest, FormTogglesSaveAtOnce)
+TEST_F(SettingsTest, TogglesSaveAtOnce)
 {
     const auto login = createSystemLoginItem();
-    SettingsView view(settings, *login);
-    const QList<QCheckBox *> boxes = view.findChildren<QCheckBox *>();
-    ASSERT_EQ(boxes.size(), 6 + 1 + 5 + 1);
-    boxes[4]->setChecked(false); // the clipboard tab
-    boxes[7]->setChecked(false); // audio playing
-    const QSettings stored(config.filePath("fenlo.ini"), QSettings::IniFormat);
-    EXPECT_EQ(stored.value("fenlo.hiddenTabs").toString(), "clipboard");
-    EXPECT_EQ(stored.value("fenlo.showMedia").toString(), "false");
+    SettingsViewModel model(settings, *login);
+    ASSERT_EQ(model.tabs().size(), 6);
+    ASSERT_EQ(model.indicators().size(), 5);
+    EXPECT_EQ(model.tabs()[4]->title(), "Clipboard");
+    EXPECT_EQ(model.indicators()[0]->title(), "Audio playing");
+    for (const SettingsToggle *toggle : model.tabs() + model.indicators())
+        EXPECT_TRUE(toggle->isChecked()) << qPrintable(toggle->title());
+
+    model.tabs()[4]->setChecked(false);       // the clipboard tab
+    model.indicators()[0]->setChecked(false); // audio playing
+    model.haptics()->setChecked(false);
+    EXPECT_EQ(stored().value("fenlo.hiddenTabs").toString(), "clipboard");
+    EXPECT_EQ(stored().value("fenlo.showMedia").toString(), "false");
+    EXPECT_EQ(stored().value("fenlo.haptics").toString(), "false");
     EXPECT_TRUE(settings.animateIndicator()) << "the wave toggle does not follow the audio one";
+    EXPECT_TRUE(model.indicators()[1]->isChecked());
+
+    // A change made elsewhere shows.
+    QSignalSpy volume(model.indicators()[3], &SettingsToggle::checkedChanged);
+    settings.setShowVolumeHUD(false);
+    EXPECT_FALSE(model.indicators()[3]->isChecked());
+    EXPECT_EQ(volume.count(), 1);
+    SettingsBindings::setTabEnabled(settings, FenloTab::clipboard, true);
+    EXPECT_TRUE(model.tabs()[4]->isChecked());
 }
 
 TEST_F(SettingsTest, LoginItemRoundTrip)
@@ -114,21 +189,20 @@ TEST_F(SettingsTest, LoginItemRoundTrip)
 TEST_F(SettingsTest, LoginToggleShowsTheRealOutcome)
 {
     const auto login = createSystemLoginItem();
-    SettingsView view(settings, *login);
-    view.setLaunchAtLogin(true);
-    EXPECT_TRUE(view.launchAtLogin());
-    view.setLaunchAtLogin(false);
-    EXPECT_FALSE(view.launchAtLogin());
+    SettingsViewModel model(settings, *login);
+    SettingsToggle &toggle = *model.launchAtLogin();
+    EXPECT_FALSE(toggle.isChecked());
+    toggle.setChecked(true);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(QFile::exists(autostartFile()));
+    toggle.setChecked(false);
+    EXPECT_FALSE(toggle.isChecked());
 
-    // A folder that cannot be written (here a file stands where the folder belongs).
-    QDir(config.filePath("autostart")).removeRecursively();
-    QFile blocker(config.filePath("autostart"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    auto *toggle = view.findChildren<QCheckBox *>().last();
-    toggle->setChecked(true);
-    EXPECT_FALSE(view.launchAtLogin());
-    EXPECT_FALSE(toggle->isChecked());
+    blockAutostart();
+    QSignalSpy shown(&toggle, &SettingsToggle::checkedChanged);
+    toggle.setChecked(true);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(shown.count(), 1) << "a box that showed the wish goes back";
 }
 
 TEST_F(SettingsTest, ShowingTwiceKeepsOneWindow)
@@ -137,16 +211,77 @@ TEST_F(SettingsTest, ShowingTwiceKeepsOneWindow)
     SettingsWindowController controller(*login);
     EXPECT_EQ(controller.window(), nullptr);
     controller.show(settings);
-    QWidget *first = controller.window();
+    QQuickWindow *first = controller.window();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(420, 560));
-    EXPECT_EQ(first->windowTitle(), "Fenlo Settings");
+    EXPECT_EQ(first->minimumSize(), first->maximumSize());
+    EXPECT_EQ(first->title(), "Fenlo Settings");
     first->close();
     EXPECT_FALSE(first->isVisible());
     controller.show(settings);
     EXPECT_EQ(controller.window(), first);
     EXPECT_TRUE(first->isVisible());
+}
+
+// The real window: built without a warning, with every control in its section's order, and
+// clicks that save at once and show the outcome.
+TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
+{
+    const auto login = createSystemLoginItem();
+    SettingsWindowController controller(*login);
+    {
+        const WarningLog log;
+        WarningLog::messages.clear();
+        controller.show(settings);
+        ASSERT_TRUE(controller.window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+        EXPECT_TRUE(WarningLog::messages.isEmpty()) << qPrintable(WarningLog::messages.join('\n'));
+    }
+    QQuickWindow &window = *controller.window();
+    EXPECT_EQ(window.title(), "Fenlo Settings");
+    EXPECT_EQ(window.size(), QSize(420, 560));
+
+    const QList<QQuickItem *> boxes = itemsOf(window, "QQuickCheckBox");
+    ASSERT_EQ(boxes.size(), 6 + 1 + 5 + 1);
+    QStringList titles;
+    for (QQuickItem *box : boxes)
+        titles.append(box->property("text").toString());
+    EXPECT_EQ(titles.join(", "),
+              (QStringList{"Music", "Files", "Calendar", "Notes and timer", "Clipboard",
+                           "Resource monitor", "Trackpad haptic feedback on open", "Audio playing",
+                           "Animate the audio wave (uses a bit more GPU)", "Charger connected",
+                           "Volume changes", "Brightness changes", "Open Fenlo at login"}
+                   .join(", ")));
+    for (QQuickItem *box : boxes) {
+        const QRectF shown = box->mapRectToScene(box->boundingRect());
+        EXPECT_TRUE(QRectF(QPointF(), window.size()).contains(shown))
+            << qPrintable(box->property("text").toString()) << " is cut off";
+    }
+    const QList<QQuickItem *> choices = itemsOf(window, "QQuickComboBox");
+    ASSERT_EQ(choices.size(), 1);
+    EXPECT_EQ(choices[0]->property("currentText").toString(), "Instantly");
+
+    click(window, *boxes[4]); // the clipboard tab
+    EXPECT_EQ(stored().value("fenlo.hiddenTabs").toString(), "clipboard");
+    EXPECT_FALSE(boxes[4]->property("checked").toBool());
+    click(window, *boxes[7]); // audio playing
+    EXPECT_EQ(stored().value("fenlo.showMedia").toString(), "false");
+    EXPECT_TRUE(boxes[8]->property("checked").toBool());
+
+    QQuickItem &loginBox = *boxes.last();
+    click(window, loginBox);
+    EXPECT_TRUE(loginBox.property("checked").toBool());
+    click(window, loginBox);
+    EXPECT_FALSE(loginBox.property("checked").toBool());
+    blockAutostart();
+    click(window, loginBox);
+    EXPECT_FALSE(loginBox.property("checked").toBool()) << "the box shows the refusal";
+    EXPECT_FALSE(login->isRegistered());
+
+    // A change from elsewhere reaches the open window.
+    settings.setOpenDelay(0.5);
+    EXPECT_EQ(choices[0]->property("currentText").toString(), "After 0.5 seconds");
 }
 
 TEST_F(SettingsTest, SpanishTitleAndSections)
@@ -157,11 +292,13 @@ TEST_F(SettingsTest, SpanishTitleAndSections)
     const auto login = createSystemLoginItem();
     SettingsWindowController controller(*login);
     controller.show(settings);
-    EXPECT_EQ(controller.window()->windowTitle(), "Ajustes de Fenlo");
+    ASSERT_TRUE(controller.window());
+    EXPECT_EQ(controller.window()->title(), "Ajustes de Fenlo");
     QStringList sections;
-    for (QGroupBox *box : controller.window()->findChildren<QGroupBox *>())
-        sections.append(box->title());
-    EXPECT_EQ(sections, (QStringList{QString::fromUtf8("Pestañas del panel"), "Notch",
-                                     "Indicadores con el panel cerrado", "General"}));
+    for (QQuickItem *box : itemsOf(*controller.window(), "QQuickGroupBox"))
+        sections.append(box->property("title").toString());
+    EXPECT_EQ(sections.join(", "), QString::fromUtf8("Pestañas del panel, Notch, "
+                                                     "Indicadores con el panel cerrado, General"));
+    EXPECT_EQ(controller.model()->delayChoices().first(), QString::fromUtf8("Al instante"));
     QCoreApplication::removeTranslator(&spanish);
 }

@@ -1,10 +1,10 @@
-// Renders the notch panel's states and the settings window to PNG files without a display, so anyone can look at
-// them: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] [output folder]. The
-// options replace the pretend track's texts, to see how any tags would look. The language
-// follows LANGUAGE, as in the app.
+// Renders the notch panel's states and the settings window to PNG files without a display, so
+// anyone can look at them: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] [output
+// folder]. The options replace the pretend track's texts, to see how any tags would look. The
+// language follows LANGUAGE, as in the app.
 #include "app/AppSettings.h"
 #include "app/Lang.h"
-#include "app/SettingsView.h"
+#include "app/SettingsWindowController.h"
 #include "app/Translations.h"
 #include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
@@ -24,7 +24,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSettings>
@@ -197,8 +197,7 @@ struct Scene
           settings(store), music({*scripting, applications, *clock}, adapter),
           battery(power, *timers), hud(audio, brightness, *timers), clipboard(pasteboard),
           countdown(*timers, *clock, silence), note(store, *timers),
-          monitor({processes, memory, &workspace}),
-          calendar(calendars, calendarClock)
+          monitor({processes, memory, &workspace}), calendar(calendars, calendarClock)
     {
         state.setNotchSize({190, 32});
     }
@@ -308,7 +307,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     installTranslations(app);
     const auto texts = readArguments(app.arguments());
     if (!texts) {
@@ -471,10 +470,12 @@ int main(int argc, char **argv)
         bool isRegistered() const override { return false; }
         void setRegistered(bool) override {}
     } loginItem;
-    SettingsView settingsView(scene.settings, loginItem);
-    settingsView.setFixedSize(420, 560);
-    if (!settingsView.grab().save(out.filePath(QStringLiteral("settings-") +
-                                               (Lang::isSpanish() ? "es" : "en") + ".png")))
+    SettingsWindowController settingsWindow(loginItem);
+    settingsWindow.show(scene.settings);
+    settle(100);
+    if (!settingsWindow.window() ||
+        !settingsWindow.window()->grabWindow().save(
+            out.filePath(QStringLiteral("settings-") + (Lang::isSpanish() ? "es" : "en") + ".png")))
         ++failures;
     return failures == 0 ? 0 : 1;
 }
