@@ -11,6 +11,26 @@ ApplicationWindow {
 
     title: model.windowTitle
 
+    // The desktop's colours, light or dark, followed as they change: the style would keep its
+    // own light ones.
+    SystemPalette {
+        id: system
+    }
+    palette.window: system.window
+    palette.windowText: system.windowText
+    palette.base: system.base
+    palette.alternateBase: system.alternateBase
+    palette.text: system.text
+    palette.button: system.button
+    palette.buttonText: system.buttonText
+    palette.highlight: system.highlight
+    palette.highlightedText: system.highlightedText
+    palette.light: system.light
+    palette.midlight: system.midlight
+    palette.mid: system.mid
+    palette.dark: system.dark
+    palette.shadow: system.shadow
+
     // A titled frame around a column of controls.
     component Section: GroupBox {
         id: section

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -282,6 +284,26 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
     // A change from elsewhere reaches the open window.
     settings.setOpenDelay(0.5);
     EXPECT_EQ(choices[0]->property("currentText").toString(), "After 0.5 seconds");
+}
+
+TEST_F(SettingsTest, WindowFollowsTheDesktopPalette)
+{
+    const auto login = createSystemLoginItem();
+    SettingsWindowController controller(*login);
+    controller.show(settings);
+    ASSERT_TRUE(controller.window());
+    const QPalette light = QGuiApplication::palette();
+    EXPECT_EQ(controller.window()->color(), light.color(QPalette::Window));
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QGuiApplication::setPalette(dark);
+    EXPECT_EQ(controller.window()->color(), QColor(0x2d, 0x2d, 0x2d));
+    const QQuickItem *box = itemsOf(*controller.window(), "QQuickCheckBox").value(0);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->property("palette").value<QPalette>().color(QPalette::WindowText),
+              QColor(0xee, 0xee, 0xee));
+    QGuiApplication::setPalette(light);
 }
 
 TEST_F(SettingsTest, SpanishTitleAndSections)

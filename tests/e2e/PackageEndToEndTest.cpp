@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -189,6 +190,12 @@ TEST_F(PackageEndToEndTest, ALaterStartLeavesOneFenloAndOnePanel)
     QProcess &first = startFenlo();
     ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 20000)) << "no panel";
     ASSERT_EQ(windows("^Fenlo$").size(), 1);
+    // Qt Quick Controls come with the settings window, not before.
+    const auto mapsControls = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6QuickControls2");
+    };
+    EXPECT_FALSE(mapsControls());
 
     for (const QStringList &arguments : {QStringList{}, QStringList{"--settings"}}) {
         QProcess &later = startFenlo(arguments);
@@ -202,6 +209,7 @@ TEST_F(PackageEndToEndTest, ALaterStartLeavesOneFenloAndOnePanel)
                           10000));
     if (!settings.isEmpty())
         EXPECT_EQ(windowPid(settings.first()), first.processId());
+    EXPECT_TRUE(mapsControls());
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(processesOf(program()), QList<qint64>{first.processId()});
     const QStringList panels = windows("^Fenlo$");
