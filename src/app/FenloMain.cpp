@@ -9,7 +9,6 @@
 #include "common/ProgramEnvironment.h"
 #include "platform/WindowSystem.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSettings>
@@ -84,12 +83,12 @@ int fenloMain(int argc, char **argv)
     ProgramEnvironment::setForThisProgram("QT_QPA_UPDATE_IDLE_TIME", "0");
     ProgramEnvironment::setForThisProgram("QT_XCB_NO_MITSHM", "1");
     WindowSystem::choose();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("fenlo"));
-    QApplication::setOrganizationName(QStringLiteral("fenlo"));
-    QApplication::setDesktopFileName(QStringLiteral("org.fenlo.Fenlo"));
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("fenlo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("fenlo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.fenlo.Fenlo"));
     // An accessory process: closing a window never ends it; only "Quit Fenlo" does.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     installTranslations(app);
 
     // Qt has taken its own options (-display and the like) out by now.
