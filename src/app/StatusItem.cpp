@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 namespace {
@@ -22,12 +23,21 @@ QPixmap tinted(const QImage &mask, const QColor &ink)
     return QPixmap::fromImage(image);
 }
 
+// Qt asks every image plugin whether it reads a file before its own decoders do, loading them
+// all; told that it is PNG and not to guess, it reads it with its own.
+QImage readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 } // namespace
 
 QIcon menuBarIcon(const QString &resource, const QColor &ink)
 {
     QIcon icon;
-    const QImage picture(resource);
+    const QImage picture = readPng(resource);
     if (!picture.isNull()) {
         icon.addPixmap(tinted(
             picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
@@ -35,7 +45,7 @@ QIcon menuBarIcon(const QString &resource, const QColor &ink)
         // A sharper copy for high-density panels, when the picture ships one.
         QString large = resource;
         large.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
-        const QImage largePicture(large);
+        const QImage largePicture = readPng(large);
         if (!largePicture.isNull())
             icon.addPixmap(tinted(largePicture, ink));
         icon.setIsMask(true);
