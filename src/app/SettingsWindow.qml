@@ -74,64 +74,66 @@ ApplicationWindow {
         }
     }
 
-    ColumnLayout {
+    // The window keeps its size; with a larger desktop font the form scrolls rather than being cut.
+    ScrollView {
+        id: scroller
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 8
+        padding: 10
 
-        Section {
-            title: window.model.tabsTitle
-            Repeater {
-                model: window.model.tabs
-                delegate: Toggle {
-                    required property SettingsToggle modelData
-                    toggle: modelData
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 8
+
+            Section {
+                title: window.model.tabsTitle
+                Repeater {
+                    model: window.model.tabs
+                    delegate: Toggle {
+                        required property SettingsToggle modelData
+                        toggle: modelData
+                    }
                 }
             }
-        }
 
-        Section {
-            title: window.model.notchTitle
-            RowLayout {
-                spacing: 6
-                Layout.bottomMargin: 2
-                PlainText {
-                    text: window.model.delayTitle
-                    font: window.font
-                    color: window.palette.windowText
+            Section {
+                title: window.model.notchTitle
+                RowLayout {
+                    spacing: 6
+                    Layout.bottomMargin: 2
+                    PlainText {
+                        text: window.model.delayTitle
+                        font: window.font
+                        color: window.palette.windowText
+                    }
+                    ComboBox {
+                        Layout.fillWidth: true
+                        model: window.model.delayChoices
+                        currentIndex: window.model.delayIndex
+                        onActivated: index => window.model.delayIndex = index
+                    }
                 }
-                ComboBox {
-                    Layout.fillWidth: true
-                    model: window.model.delayChoices
-                    currentIndex: window.model.delayIndex
-                    onActivated: index => window.model.delayIndex = index
-                }
-            }
-            Toggle {
-                toggle: window.model.haptics
-            }
-        }
-
-        Section {
-            title: window.model.indicatorsTitle
-            Repeater {
-                model: window.model.indicators
-                delegate: Toggle {
-                    required property SettingsToggle modelData
-                    toggle: modelData
+                Toggle {
+                    toggle: window.model.haptics
                 }
             }
-        }
 
-        Section {
-            title: window.model.generalTitle
-            Toggle {
-                toggle: window.model.launchAtLogin
+            Section {
+                title: window.model.indicatorsTitle
+                Repeater {
+                    model: window.model.indicators
+                    delegate: Toggle {
+                        required property SettingsToggle modelData
+                        toggle: modelData
+                    }
+                }
             }
-        }
 
-        Item {
-            Layout.fillHeight: true
+            Section {
+                title: window.model.generalTitle
+                Toggle {
+                    toggle: window.model.launchAtLogin
+                }
+            }
         }
     }
 }

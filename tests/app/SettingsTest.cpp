@@ -324,3 +324,33 @@ TEST_F(SettingsTest, SpanishTitleAndSections)
     EXPECT_EQ(controller.model()->delayChoices().first(), QString::fromUtf8("Al instante"));
     QCoreApplication::removeTranslator(&spanish);
 }
+
+TEST_F(SettingsTest, ALargerFontScrollsTheFormRatherThanCuttingIt)
+{
+    const auto login = createSystemLoginItem();
+    SettingsWindowController controller(*login);
+    controller.show(settings);
+    ASSERT_TRUE(controller.window());
+    QQuickWindow &window = *controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QFont large = window.property("font").value<QFont>();
+    large.setPixelSize(20);
+    window.setProperty("font", large);
+
+    const QList<QQuickItem *> flickables = itemsOf(window, "QQuickFlickable");
+    ASSERT_EQ(flickables.size(), 1);
+    QQuickItem &form = *flickables.first();
+    // The layouts settle on the next frames.
+    qreal end = 0;
+    for (int frame = 0; frame < 20 && end <= 0; ++frame) {
+        QTest::qWait(20);
+        end = form.property("contentHeight").toReal() - form.height();
+    }
+    ASSERT_GT(end, 0) << "the form still fits at this size: the test shows nothing";
+    EXPECT_EQ(window.size(), QSize(420, 560));
+    form.setProperty("contentY", end);
+    QQuickItem &last = *itemsOf(window, "QQuickCheckBox").last();
+    EXPECT_EQ(last.property("text").toString(), "Open Fenlo at login");
+    EXPECT_TRUE(QRectF(QPointF(), window.size()).contains(last.mapRectToScene(last.boundingRect())))
+        << "scrolled to the end, the last box is still cut off";
+}
