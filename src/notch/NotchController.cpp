@@ -196,8 +196,6 @@ void NotchController::expand()
 
 void NotchController::collapse()
 {
-    if (m_rootHost)
-        m_rootHost->filesModel().tileMenu()->close();
     m_panel->clearFocus();
     m_panel->setIgnoresMouseEvents(true);
     m_state->setExpanded(false);

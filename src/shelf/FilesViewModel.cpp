@@ -73,6 +73,12 @@ FilesViewModel::FilesViewModel(FileTray &tray, NotchState &state, Workspace *wor
     m_tileMenu.setEntries(entries);
     connect(&m_tileMenu, &MenuModel::triggered, this,
             [this](int row) { perform(tileActions().value(row), m_menuUrl); });
+    // A menu left open under another tab or a closed panel would hold the panel open unseen.
+    connect(&state, &NotchState::tabChanged, &m_tileMenu, &MenuModel::close);
+    connect(&state, &NotchState::expandedChanged, &m_tileMenu, [this] {
+        if (!m_state.expanded())
+            m_tileMenu.close();
+    });
     connect(&m_tileMenu, &MenuModel::openChanged, this, [this] {
         if (m_tileMenu.isOpen())
             return;

@@ -251,6 +251,26 @@ TEST_F(FilesViewModelTest, TheMenuHoldsThePanelOpenAndActsOnItsOwnFile)
     EXPECT_FALSE(state.heldOpen());
 }
 
+// Under another tab or a closed panel nobody sees the menu: it must not hold the panel open.
+TEST_F(FilesViewModelTest, TheMenuClosesWhenTheTabChangesOrThePanelCloses)
+{
+    tray.add(make("a.txt"));
+    state.setExpanded(true);
+    state.setTab(FenloTab::files);
+    MenuModel &menu = *model.tileMenu();
+
+    model.showMenu(0);
+    state.setTab(FenloTab::music);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_FALSE(state.heldOpen());
+
+    state.setTab(FenloTab::files);
+    model.showMenu(0);
+    state.setExpanded(false);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_FALSE(state.heldOpen());
+}
+
 // A tray of a thousand files opens as fast as one of three: the list builds the tiles in sight.
 TEST_F(FilesViewModelTest, ALongTrayBuildsOnlyTheTilesInSight)
 {
