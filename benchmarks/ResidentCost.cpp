@@ -115,6 +115,9 @@ struct Figures
     double residentMB = 0;
     double proportionalMB = 0;
     double privateMB = 0;
+    // Heap and other memory of its own making; the rest of the resident figure is pages of
+    // libraries, fonts and shared memory it has touched.
+    double anonymousMB = 0;
     int threads = 0;
 };
 
@@ -126,6 +129,7 @@ Figures memoryOf(qint64 pid)
     figures.privateMB = (field(pid, "smaps_rollup", "Private_Clean") +
                          field(pid, "smaps_rollup", "Private_Dirty")) /
                         1024;
+    figures.anonymousMB = field(pid, "smaps_rollup", "Anonymous") / 1024;
     figures.threads = int(field(pid, "status", "Threads"));
     return figures;
 }
@@ -182,6 +186,7 @@ void print(const QString &title, const Figures &fenlo, const Figures &floor)
     printRow("resident, MB", fenlo.residentMB, floor.residentMB, "%10.1f");
     printRow("proportional share, MB", fenlo.proportionalMB, floor.proportionalMB, "%10.1f");
     printRow("private, MB", fenlo.privateMB, floor.privateMB, "%10.1f");
+    printRow("anonymous, MB", fenlo.anonymousMB, floor.anonymousMB, "%10.1f");
     printRow("threads", fenlo.threads, floor.threads, "%10.0f");
     std::fflush(stdout);
 }
@@ -343,6 +348,8 @@ int main(int argc, char **argv)
               after[1]);
         std::printf("  %-24s%10.1f  (after cycles − idle)\n", "resident growth, MB",
                     after[0].residentMB - idle[0].residentMB);
+        std::printf("  %-24s%10.1f  (the rest: library, font and shared pages touched)\n",
+                    "of it anonymous, MB", after[0].anonymousMB - idle[0].anonymousMB);
     }
 
     for (QProcess *process : {&fenlo, &floor, &compositor})
