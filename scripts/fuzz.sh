@@ -28,22 +28,19 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-# An allocation no machine could hold fails as it does outside the sanitizer (glibc returns
+# An allocation no machine could hold fails as it does outside the sanitizers (glibc returns
 # null; Qt's readers give up), instead of stopping the run: QSettings, for one, tries the sizes
-# a settings file claims. Allocations that succeed are still held to -malloc_limit_mb.
+# a settings file claims.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/artifacts" "$build/logs"
   log="$build/logs/$target.log"
-  # One worker, bounded memory, and any input that takes seconds counts as a hang. QSettings
-  # decodes "@Variant(...)" values by reading the sizes they claim, growing its buffer as it
-  # goes; glibc grows it in place, untouched (Fenlo stays at ~10 MB on such a file), but the
-  # sanitizer's allocator copies every step, so the settings target is given more room.
-  limit=1024
-  [ "$target" = settings ] && limit=4096
-  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb="$limit" -timeout=10 \
+  # One worker, bounded memory, and any input that takes seconds counts as a hang. The settings
+  # reader runs on glibc's allocator (see fuzz/CMakeLists.txt), so its limit is on what it
+  # touches, as in Fenlo.
+  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
