@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRect>
 #include <QSettings>
 #include <QSignalSpy>
@@ -92,6 +93,30 @@ TEST_F(AppSettingsTest, OpenDelayIsKeptToWhatAPointerCanWaitFor)
         auto store = openStore();
         EXPECT_EQ(AppSettings(*store).openDelay(), c.read) << c.stored.toString().toStdString();
     }
+}
+
+// A list value claims its element count before its elements: lists nested inside each other,
+// each claiming far more than memory holds, read as absent and leave the other keys readable.
+TEST_F(AppSettingsTest, ListsClaimingMoreThanTheFileHoldsReadAsAbsent)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer writes its shadow of every reservation the claims make";
+#endif
+#endif
+    QByteArray value;
+    for (int level = 0; level < 60; ++level)
+        value += level % 2 ? "\\0\\0\\0\\x9\\xff\\xff\\xff\\xfe" : "\\0\\0\\0\\x9\\x8\\0\\0\\0";
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nfenlo.hiddenTabs=@Variant(" + value + ")\nfenlo.openDelay=0.25\n");
+    file.close();
+
+    auto store = openStore();
+    AppSettings settings(*store);
+    EXPECT_TRUE(settings.hiddenTabs().isEmpty());
+    EXPECT_EQ(settings.visibleTabs().size(), 6);
+    EXPECT_EQ(settings.openDelay(), 0.25);
 }
 
 TEST_F(AppSettingsTest, StoredValuesAreRead)
