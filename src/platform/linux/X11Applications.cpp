@@ -407,6 +407,12 @@ struct X11Applications::Server
         }
     }
 
+    void sync()
+    {
+        Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
     void sendClientMessage(xcb_window_t to, uint32_t mask, xcb_window_t window, xcb_atom_t type,
                            const uint32_t (&data)[5])
     {
@@ -494,5 +500,7 @@ void X11Applications::quit(qint32 pid)
                                  {x->atoms[WmDeleteWindow], time, 0, 0, 0});
         }
     }
-    xcb_flush(x->connection);
+    // A round trip, not a flush: the X server drops what it has not yet read from a client
+    // that hangs up, so a caller that exits next would otherwise ask nobody to close.
+    x->sync();
 }
