@@ -1,7 +1,7 @@
 // What Fenlo costs while it runs all day, side by side with the floor (resident-floor: the least
 // a Qt Quick program with Fenlo's heartbeat costs), both on one composited virtual display in one
 // run: idle and collapsed, collapsed while a player plays (the wave moving), and idle again after
-// the panel was opened and closed across its tabs.
+// the panel was opened and closed across its tabs; and how long each opening and closing took.
 //   build/benchmarks/resident-cost [--seconds S] [--cycles N] [--fenlo PROGRAM] [--no-portal]
 //                                  [--monitor]
 // S: how long each state is measured (30); N: open/close cycles (30); PROGRAM: another build
@@ -18,6 +18,7 @@
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -151,6 +152,17 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         pause(50);
     }
     return true;
+}
+
+// The first, the median and the slowest of the times taken.
+void printTimes(const char *what, QList<qint64> times)
+{
+    if (times.isEmpty())
+        return;
+    const qint64 first = times.first();
+    std::sort(times.begin(), times.end());
+    std::printf("  %-24s  first %lld, median %lld, slowest %lld\n", what, first,
+                times.at(times.size() / 2), times.last());
 }
 
 // CPU over `seconds` and memory at the end, for each process, measured over the same interval.
@@ -322,26 +334,34 @@ int main(int argc, char **argv)
     if (cycles > 0) {
         std::printf("open/close cycles, each across the %d tab buttons; resident MB after:\n ",
                     tabButtons);
-        int opened = 0, closed = 0;
+        // How long the pointer waits, read every 50 ms: to the full open body, and until the
+        // body is gone.
+        QList<qint64> openMs, closeMs;
+        QElapsedTimer clock;
         const int every = std::max(1, cycles / 10);
         for (int i = 0; i < cycles; ++i) {
             xdotool({"mousemove", "640", "10"});
+            clock.start();
             if (waitFor([&] { return bodyWidth() == panelArea.width(); }, 5000))
-                ++opened;
+                openMs.append(clock.elapsed());
             for (int tab = 0; tab < tabButtons; ++tab) {
                 xdotool({"mousemove", QString::number(panelArea.x() + 14 + tab * 30 + 13), "12",
                          "click", "1"});
                 pause(250);
             }
             xdotool({"mousemove", "640", "600"});
+            clock.start();
             if (waitFor([&] { return bodyWidth() == 0; }, 5000))
-                ++closed;
+                closeMs.append(clock.elapsed());
             if ((i + 1) % every == 0) {
                 std::printf(" %d: %.1f", i + 1, memoryOf(pids[0]).residentMB);
                 std::fflush(stdout);
             }
         }
-        std::printf("\n  opened %d and closed %d of %d times\n", opened, closed, cycles);
+        std::printf("\n  opened %d and closed %d of %d times\n", int(openMs.size()),
+                    int(closeMs.size()), cycles);
+        printTimes("opening, ms", openMs);
+        printTimes("closing, ms", closeMs);
         pause(5000);
         const QList<Figures> after = measure(pids, seconds);
         print(QString("idle, collapsed, after %1 cycles (%2 s)").arg(cycles).arg(seconds), after[0],

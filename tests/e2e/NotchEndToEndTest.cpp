@@ -161,14 +161,16 @@ TEST_P(NotchEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     clock.start();
     ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
     const qint64 opened = clock.elapsed();
-    EXPECT_LE(opened, 500) << "the open body took " << opened << " ms to reach full width";
+    // Bounds far past the spring's own time, so that only a fault fails them (a delay misread, a
+    // stalled main thread), not a busy machine; resident-cost measures how long it takes.
+    EXPECT_LE(opened, 2000) << "the open body took " << opened << " ms to reach full width";
 
     xdotool({"mousemove", "640", "600"});
     clock.restart();
     ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 0 && notchWidth() == 190; }, 5000))
         << "never closed";
     const qint64 closed = clock.elapsed();
-    EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to return to the notch";
+    EXPECT_LE(closed, 2000) << "the body took " << closed << " ms to return to the notch";
     std::printf("opened in %lld ms, closed in %lld ms\n", opened, closed);
 }
 

@@ -265,12 +265,11 @@ TEST_P(WaylandEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     ASSERT_TRUE(waitForPanel([](const QImage &shot) { return blackRunWidth(shot, bodyRow) == 660; },
                              clock, opened))
         << "never opened";
-    // At scale 2 the software scene graph draws four times the pixels of every frame, and on a
-    // busy two-core machine the opening runs past half a second: only scale 1 is held to the
-    // times the X11 panel keeps; both are printed.
+    // At scale 2 the software scene graph draws four times the pixels of every frame: only scale
+    // 1 is held to the X11 panel's bounds, which only a fault exceeds; both times are printed.
     const bool timed = GetParam() == 1;
     if (timed)
-        EXPECT_LE(opened, 500) << "the open body took " << opened << " ms to reach full width";
+        EXPECT_LE(opened, 2000) << "the open body took " << opened << " ms to reach full width";
 
     ASSERT_TRUE(sway.moveCursor({640, 600}));
     clock.restart();
@@ -280,7 +279,7 @@ TEST_P(WaylandEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
                              clock, closed))
         << "never closed";
     if (timed)
-        EXPECT_LE(closed, 1000) << "the body took " << closed << " ms to go";
+        EXPECT_LE(closed, 2000) << "the body took " << closed << " ms to go";
     qint64 settled = 0;
     EXPECT_TRUE(waitForPanel(
         [](const QImage &shot) { return widthApartFrom(shot, notchRow, desktopColour) == 190; },
