@@ -52,9 +52,12 @@ PrivateBus::~PrivateBus()
 VirtualDisplay::VirtualDisplay(const QString &screen)
 {
     // -displayfd makes Xvfb pick a free display and print its number once it accepts clients.
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // -noreset: by default the server resets when its last client leaves, killing whatever is
+    // connecting at that moment, such as a window manager while a probe of it comes and goes.
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-noreset")});
     if (m_server.waitForStarted(5000)) {
         const QString number = readFirstLine(m_server, 10000);
         if (!number.isEmpty())
