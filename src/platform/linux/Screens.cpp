@@ -25,8 +25,12 @@ public:
     QList<ScreenInfo> screens() const override
     {
         QList<ScreenInfo> list;
-        for (QScreen *screen : QGuiApplication::screens())
-            list.append({QRectF(screen->geometry()), QRectF(screen->availableGeometry())});
+        for (QScreen *screen : QGuiApplication::screens()) {
+            ScreenInfo info;
+            info.frame = QRectF(screen->geometry());
+            info.visibleFrame = QRectF(screen->availableGeometry());
+            list.append(info);
+        }
         return list;
     }
 
