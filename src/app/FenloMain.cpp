@@ -102,14 +102,11 @@ int fenloMain(int argc, char **argv)
         return 2;
     }
     // One panel per session: a later start hands its request to the running Fenlo and ends.
-    // A running one that does not answer may be on its way out; try once more to take over.
     std::unique_ptr<AppInstance> instance = createSessionInstance();
-    if (!instance->claim(line.replace)) {
-        const auto request =
-            line.settings ? AppInstance::Request::ShowSettings : AppInstance::Request::Activate;
-        if (instance->tell(request) || !instance->claim(false))
-            return 0;
-    }
+    if (!instance->claimOrHandOver(line.replace, line.settings
+                                                     ? AppInstance::Request::ShowSettings
+                                                     : AppInstance::Request::Activate))
+        return 0;
 
     addProgramIconPath(QCoreApplication::applicationDirPath());
     quitOnTerminationSignals(app);

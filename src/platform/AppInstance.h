@@ -21,6 +21,14 @@ public:
     // Hands `request` to the running Fenlo; false when none took it.
     virtual bool tell(Request request) = 0;
 
+    // Becomes the session's Fenlo, or hands `request` to the one that is. A running one that
+    // does not answer may be on its way out: then this tries once more to take over. False
+    // when this start should end.
+    bool claimOrHandOver(bool replace, Request request)
+    {
+        return claim(replace) || (!tell(request) && claim(false));
+    }
+
 signals:
     // A later start asked for this one.
     void activated();

@@ -137,3 +137,61 @@ TEST_F(SessionInstanceTest, WithoutABusEveryStartRunsOnItsOwn)
     EXPECT_TRUE(lost.claim(true));
     EXPECT_FALSE(lost.tell(AppInstance::Request::ShowSettings));
 }
+
+// Starts that replace at the same moment, as separate processes: however their requests
+// interleave on the bus, one of them owns the session afterwards and the rest have ended.
+TEST_F(SessionInstanceTest, RacingReplacementsLeaveExactlyOneOwner)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QDBusConnection observer = QDBusConnection::connectToBus(bus.address(), "observer");
+    names << "observer";
+
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::unique_ptr<QProcess>> claimants;
+        const auto launch = [&](const QStringList &arguments) {
+            claimants.push_back(std::make_unique<QProcess>());
+            claimants.back()->setProcessEnvironment(environment);
+            claimants.back()->start(QStringLiteral(SESSION_CLAIMANT), arguments);
+            return claimants.back().get();
+        };
+        QProcess *first = launch({});
+        ASSERT_TRUE(waitUntil([&] { return first->readAllStandardOutput().contains("owner"); },
+                              15000))
+            << "round " << round;
+        launch({"--replace"});
+        launch({"--replace"});
+
+        const auto running = [&] {
+            QList<QProcess *> alive;
+            for (const auto &claimant : claimants)
+                if (claimant->state() != QProcess::NotRunning)
+                    alive << claimant.get();
+            return alive;
+        };
+        ASSERT_TRUE(waitUntil([&] { return running().size() <= 1; }, 15000))
+            << "round " << round << ": " << running().size() << " sessions' owners run";
+        // What looks settled has to stay so: a start that lost but runs on would show here.
+        waitUntil([] { return false; }, 300);
+        const QList<QProcess *> alive = running();
+        ASSERT_EQ(alive.size(), 1) << "round " << round;
+        const QDBusReply<uint> ownerPid = observer.interface()->servicePid(SessionInstance::kBusName);
+        ASSERT_TRUE(ownerPid.isValid()) << "round " << round << ": nobody owns the session";
+        EXPECT_EQ(qint64(ownerPid.value()), alive.first()->processId()) << "round " << round;
+        for (const auto &claimant : claimants) {
+            if (claimant.get() == alive.first())
+                continue;
+            EXPECT_EQ(claimant->exitStatus(), QProcess::NormalExit) << "round " << round;
+            EXPECT_EQ(claimant->exitCode(), 0) << "round " << round;
+        }
+        alive.first()->kill();
+        alive.first()->waitForFinished(3000);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !observer.interface()
+                            ->isServiceRegistered(SessionInstance::kBusName)
+                            .value();
+            },
+            15000));
+    }
+}

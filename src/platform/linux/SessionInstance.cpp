@@ -54,7 +54,27 @@ bool SessionInstance::listen()
         return false;
     }
     m_endpoint = endpoint;
+    // Watching starts before the name is asked for: a start that replaces this one a moment
+    // after it got the name must not go unseen.
+    if (!m_watcher) {
+        m_watcher = new QDBusServiceWatcher(kBusName, m_bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &, const QString &, const QString &owner) {
+                    if (!m_owner || owner == m_bus.baseService())
+                        return;
+                    m_owner = false;
+                    emit replaced();
+                });
+    }
     return true;
+}
+
+void SessionInstance::stopListening()
+{
+    m_bus.unregisterObject(kObjectPath);
+    delete m_endpoint;
+    m_endpoint = nullptr;
 }
 
 bool SessionInstance::claim(bool replace)
@@ -75,27 +95,16 @@ bool SessionInstance::claim(bool replace)
     if (!reply.isValid())
         return true;
     if (reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        m_bus.unregisterObject(kObjectPath);
-        delete m_endpoint;
-        m_endpoint = nullptr;
+        stopListening();
         return false;
     }
     m_owner = true;
-    auto *watcher = new QDBusServiceWatcher(kBusName, m_bus,
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &owner) {
-                if (!m_owner || owner == m_bus.baseService())
-                    return;
-                m_owner = false;
-                emit replaced();
-            });
 
     // The replaced one shuts down through its own event loop; its panel is gone once its
     // connection is.
     if (!previous.isEmpty() && previous != m_bus.baseService()) {
         const QDeadlineTimer deadline(replaceTimeoutMs);
-        while (!deadline.hasExpired()) {
+        while (m_owner && !deadline.hasExpired()) {
             const QDBusReply<bool> present = bus->isServiceRegistered(previous);
             if (!present.isValid() || !present.value())
                 break;
@@ -103,6 +112,14 @@ bool SessionInstance::claim(bool replace)
             QTimer::singleShot(50, &pause, &QEventLoop::quit);
             pause.exec();
         }
+    }
+    // Another start may have replaced this one meanwhile, its word still on the way: the bus
+    // says who owns the name now. Nobody is told of it here; the caller hands over instead.
+    if (m_owner && bus->serviceOwner(kBusName).value() != m_bus.baseService())
+        m_owner = false;
+    if (!m_owner) {
+        stopListening();
+        return false;
     }
     return true;
 }

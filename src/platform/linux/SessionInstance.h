@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 
+class QDBusServiceWatcher;
+
 // The session's Fenlo is whoever owns a well-known name on the session bus; the name's owner
 // answers the requests of later starts, and gives the name up to a start that replaces it.
 class SessionInstance : public AppInstance
@@ -26,8 +28,10 @@ public:
 
 private:
     bool listen();
+    void stopListening();
 
     QDBusConnection m_bus;
     QObject *m_endpoint = nullptr;
+    QDBusServiceWatcher *m_watcher = nullptr;
     bool m_owner = false;
 };
