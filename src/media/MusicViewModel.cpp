@@ -1,6 +1,7 @@
 #include "media/MusicViewModel.h"
 
 #include "common/BoundedRead.h"
+#include "common/OutsideText.h"
 #include "media/MusicService.h"
 #include "platform/Clock.h"
 
@@ -34,65 +35,6 @@ double fraction(double position, double duration)
 double seekFraction(double x, double width)
 {
     return std::clamp(x / std::max(width, 1.0), 0.0, 1.0);
-}
-
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\r':
-    case u'\v':
-    case u'\f':
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString fold(const QString &text, QChar separator)
-{
-    QString out;
-    out.reserve(text.size());
-    bool broken = false;
-    for (QChar c : text) {
-        if (isLineBreak(c)) {
-            broken = true;
-            continue;
-        }
-        if (c == u'\t')
-            c = u' ';
-        else if (c.category() == QChar::Other_Control)
-            continue;
-        if (broken) {
-            // Spaces around a break belong to it.
-            if (c == u' ')
-                continue;
-            while (out.endsWith(u' '))
-                out.chop(1);
-            if (!out.isEmpty())
-                out += separator;
-            broken = false;
-        }
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
-
-QString lines(const QString &text)
-{
-    return fold(text, u'\n');
-}
-
-QString oneLine(const QString &text)
-{
-    return fold(text, u' ');
 }
 
 } // namespace MusicViewRules
@@ -150,17 +92,17 @@ QString MusicViewModel::emptyText() const
 
 QString MusicViewModel::title() const
 {
-    return hasTrack() ? MusicViewRules::lines(m_music.track()->title) : QString();
+    return hasTrack() ? OutsideText::lines(m_music.track()->title) : QString();
 }
 
 QString MusicViewModel::artist() const
 {
-    return hasTrack() ? MusicViewRules::oneLine(m_music.track()->artist) : QString();
+    return hasTrack() ? OutsideText::oneLine(m_music.track()->artist) : QString();
 }
 
 QString MusicViewModel::playerName() const
 {
-    return hasTrack() ? MusicViewRules::oneLine(m_music.track()->playerName) : QString();
+    return hasTrack() ? OutsideText::oneLine(m_music.track()->playerName) : QString();
 }
 
 QImage MusicViewModel::cover() const

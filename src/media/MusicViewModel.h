@@ -17,11 +17,6 @@ QString clock(double seconds);
 double fraction(double position, double duration);
 // The fraction of the bar a click or drag ending at `x` points to.
 double seekFraction(double x, double width);
-// Outside text for a field of several lines: every kind of line break becomes one '\n', blank
-// lines and breaks at either end go, tabs become spaces and other control characters go.
-QString lines(const QString &text);
-// The same for a one-line field, each line break a single space.
-QString oneLine(const QString &text);
 
 } // namespace MusicViewRules
 

@@ -109,9 +109,10 @@ StreamParseResult parseStreamLine(const QByteArray &line)
         update.bundleID = stringAt(payload, "bundleIdentifier");
     if (const auto artwork = stringAt(payload, "artworkData"))
         update.artworkData = decodeLenientBase64(artwork->toLatin1());
-    // A negative length means nothing; a negative position is the start.
+    // A negative length means nothing, nor does one of more than a day (what players send
+    // for "endless"); a negative position is the start.
     update.duration = numberAt(payload, "duration");
-    if (update.duration && *update.duration < 0)
+    if (update.duration && !(*update.duration >= 0 && *update.duration <= maxTrackLength))
         update.duration.reset();
     update.elapsed = numberAt(payload, "elapsedTime");
     if (update.elapsed)

@@ -15,7 +15,7 @@ struct StreamUpdate
     bool playing = false;
     std::optional<QString> bundleID;
     std::optional<QByteArray> artworkData;
-    // Finite and not negative when present.
+    // Within 0…maxTrackLength when present.
     std::optional<double> duration;
     std::optional<double> elapsed;
     // How fast the position moves while playing, within 0…maxPlaybackRate.
@@ -38,6 +38,8 @@ struct StreamEmpty
 using StreamParseResult = std::variant<StreamUpdate, StreamInvalid, StreamEmpty>;
 
 constexpr double maxPlaybackRate = 16;
+// Seconds: a day.
+constexpr double maxTrackLength = 24 * 60 * 60;
 
 // Parses one line of the adapter's output. Pure; safe on any thread.
 StreamParseResult parseStreamLine(const QByteArray &line);

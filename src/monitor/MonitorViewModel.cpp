@@ -1,6 +1,7 @@
 #include "monitor/MonitorViewModel.h"
 
 #include "app/AppSettings.h"
+#include "common/OutsideText.h"
 #include "monitor/ResourceMonitor.h"
 #include "notch/NotchState.h"
 #include "shelf/FileIconProvider.h"
@@ -190,15 +191,16 @@ QVariantList MonitorViewModel::rows() const
 {
     QVariantList list;
     for (const ProcessRow &row : m_monitor.rows()) {
+        const QString name = OutsideText::oneLine(row.name);
         list.append(QVariantMap{
             {QStringLiteral("pid"), row.pid},
-            {QStringLiteral("name"), row.name},
+            {QStringLiteral("name"), name},
             {QStringLiteral("cpuText"), MonitorViewRules::cpuText(row.cpu)},
             {QStringLiteral("memoryText"), MonitorViewRules::memoryLabel(row.memoryMB)},
             {QStringLiteral("iconSource"), MonitorViewRules::iconSource(row.icon)},
             {QStringLiteral("isApp"), row.isApp},
             {QStringLiteral("quitHelp"),
-             viewText(QT_TRANSLATE_NOOP("MonitorView", "Quit %1")).arg(row.name)},
+             viewText(QT_TRANSLATE_NOOP("MonitorView", "Quit %1")).arg(name)},
         });
     }
     return list;

@@ -1,6 +1,6 @@
 #include "shelf/ClipboardViewModel.h"
 
-#include "media/MusicViewModel.h"
+#include "common/OutsideText.h"
 #include "shelf/ClipboardService.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ QString rowText(const QString &text)
     // Never half a surrogate pair.
     if (end < text.size() && end > 0 && text.at(end - 1).isHighSurrogate())
         --end;
-    return MusicViewRules::oneLine(text.left(end));
+    return OutsideText::oneLine(text.left(end));
 }
 
 } // namespace ClipboardViewRules

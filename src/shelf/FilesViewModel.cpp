@@ -1,6 +1,6 @@
 #include "shelf/FilesViewModel.h"
 
-#include "media/MusicViewModel.h"
+#include "common/OutsideText.h"
 #include "notch/NotchState.h"
 #include "platform/DeviceSharing.h"
 #include "platform/Workspace.h"
@@ -102,9 +102,9 @@ QVariant FilesViewModel::data(const QModelIndex &index, int role) const
     const QByteArray path = FilePaths::localPath(url).value_or(QByteArray());
     switch (role) {
     case nameRole:
-        return MusicViewRules::oneLine(FilePaths::displayName(path));
+        return OutsideText::oneLine(FilePaths::displayName(path));
     case pathRole:
-        return MusicViewRules::oneLine(FilePaths::displayPath(path));
+        return OutsideText::oneLine(FilePaths::displayPath(path));
     case iconRole: {
         // Asked for only while the tile is built, so a long tray costs nothing unseen.
         auto it = m_iconNames.constFind(url);

@@ -55,36 +55,6 @@ TEST(MusicViewRulesTest, BarFractionAndSeekTarget)
     EXPECT_EQ(MusicViewRules::seekFraction(0.5, 0), 0.5);
 }
 
-TEST(MusicViewRulesTest, OutsideTextKeepsItsLinesOnlyWhereTheFieldHasLines)
-{
-    const struct
-    {
-        const char16_t *text;
-        const char16_t *lines;
-        const char16_t *oneLine;
-    } cases[] = {
-        {u"Plain title", u"Plain title", u"Plain title"},
-        {u"<b>BOLD</b> &amp;", u"<b>BOLD</b> &amp;", u"<b>BOLD</b> &amp;"},
-        {u"First\nSecond", u"First\nSecond", u"First Second"},
-        {u"First \r\n\r\n  Second", u"First\nSecond", u"First Second"},
-        {u"One\u2028Two\u2029Three\vFour\fFive\x85Six", u"One\nTwo\nThree\nFour\nFive\nSix",
-         u"One Two Three Four Five Six"},
-        {u"\n\nLeading and trailing\n\n", u"Leading and trailing", u"Leading and trailing"},
-        {u"Tab\there", u"Tab here", u"Tab here"},
-        {u"Bell\x07 and escape\x1b[31m\x7f", u"Bell and escape[31m", u"Bell and escape[31m"},
-        {u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5",
-         u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5",
-         u"\u05e9\u05dc\u05d5\u05dd \u202e\u6771\u4eac \U0001f3b5"},
-        {u"", u"", u""},
-    };
-    for (const auto &c : cases) {
-        const QString text = QString::fromUtf16(c.text);
-        EXPECT_EQ(MusicViewRules::lines(text), QString::fromUtf16(c.lines)) << text.toStdString();
-        EXPECT_EQ(MusicViewRules::oneLine(text), QString::fromUtf16(c.oneLine))
-            << text.toStdString();
-    }
-}
-
 TEST(MusicViewModelTest, TextsFollowTheTrackAndTheMode)
 {
     NoPlayers players;

@@ -112,6 +112,10 @@ TEST(StreamRecordTest, NumbersAreKeptToTheirMeaning)
         {R"("duration":180,"elapsedTime":12)", 180.0, 12.0, 1},
         {R"("duration":-5,"elapsedTime":-3)", std::nullopt, 0.0, 1},
         {R"("duration":0)", 0.0, std::nullopt, 1},
+        // Longer than a day is no track's length: a player's placeholder for "endless".
+        {R"("duration":86400)", 86400.0, std::nullopt, 1},
+        {R"("duration":86400.5)", std::nullopt, std::nullopt, 1},
+        {R"("duration":9223372036854.775807)", std::nullopt, std::nullopt, 1},
         {R"("duration":1e999,"elapsedTime":-1e999)", std::nullopt, std::nullopt, 1},
         {R"("playbackRate":2)", std::nullopt, std::nullopt, 2},
         {R"("playbackRate":1.25)", std::nullopt, std::nullopt, 1.25},

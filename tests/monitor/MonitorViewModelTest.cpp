@@ -120,13 +120,21 @@ TEST(MonitorViewModelTest, HintsThenGaugesAndRows)
     EXPECT_EQ(tab.model.memoryColor(), red);
     EXPECT_TRUE(tab.model.showsRows());
     EXPECT_EQ(tab.model.hintText(), "");
-    const QVariantMap row = tab.model.rows().value(0).toMap();
+    QVariantMap row = tab.model.rows().value(0).toMap();
     EXPECT_EQ(row["pid"], 10);
     EXPECT_EQ(row["name"], "busy");
     EXPECT_EQ(row["cpuText"], "12.3%");
     EXPECT_EQ(row["memoryText"], "2 MB");
     EXPECT_EQ(row["iconSource"], "");
     EXPECT_EQ(row["isApp"], false);
+
+    // A name that would turn itself around shows as it reads.
+    tab.lister.listing->text = QStringLiteral("11 50.0 1024 \u202elive-rtl\n").toUtf8();
+    tab.monitor.refresh();
+    ASSERT_TRUE(waitUntil([&] { return tab.model.rows().value(0).toMap()["pid"] == 11; }));
+    row = tab.model.rows().value(0).toMap();
+    EXPECT_EQ(row["name"], "live-rtl");
+    EXPECT_EQ(row["quitHelp"], "Quit live-rtl");
 
     tab.lister.set(ProcessListing{"unreadable\n", std::nullopt, 1});
     tab.monitor.refresh();
