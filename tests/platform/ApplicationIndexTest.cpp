@@ -93,6 +93,14 @@ TEST_F(ApplicationIndexTest, FindsTheEntryByWindowClassThenIdThenProgram)
     write(share() + "/script-a.desktop", "Type=Application\nName=A\nExec=python3 a.py\n");
     write(share() + "/helper-b.desktop", "Type=Application\nName=B\nExec=/usr/bin/helper b\n");
     write(share() + "/helper-c.desktop", "Type=Application\nName=C\nExec=helper c\n");
+    // An application beside its own settings entry, both starting one program.
+    write(share() + "/org.xfce.mousepad.desktop",
+          "Type=Application\nName=Mousepad\nIcon=org.xfce.mousepad\nExec=mousepad %U\n");
+    write(share() + "/org.xfce.mousepad-settings.desktop",
+          "Type=Application\nName=Mousepad Settings\nNoDisplay=true\n"
+          "Exec=mousepad --preferences\n");
+    write(share() + "/org.example.pad.desktop", "Type=Application\nName=Pad\nExec=pad\n");
+    write(share() + "/org.example.sketch.desktop", "Type=Application\nName=Sketch\nExec=pad -s\n");
     write(share() + "/site.desktop", "Type=Link\nName=Website\nStartupWMClass=Browser\n");
     write(share() + "/odd.desktop", "Type=Application\nName=Odd\\nName\t\x01!\n"
                                     "Icon=../icons/odd.png\nStartupWMClass=Odd\n");
@@ -122,6 +130,13 @@ TEST_F(ApplicationIndexTest, FindsTheEntryByWindowClassThenIdThenProgram)
         {"by id from the program", "", "", "editor", Application{"My Editor", "editor"}},
         {"a launcher names no entry", "", "", "python3", {}},
         {"a program that several entries start names none", "", "", "helper", {}},
+        {"of several starters, the one whose id's last part names the window", "Mousepad",
+         "mousepad", "mousepad", Application{"Mousepad", "org.xfce.mousepad"}},
+        {"of several starters, the one shown in menus", "Scratch", "", "mousepad",
+         Application{"Mousepad", "org.xfce.mousepad"}},
+        {"of several starters shown in menus, the one the window names", "Pad", "", "pad",
+         Application{"Pad", ""}},
+        {"several starters shown in menus, none named", "Scratch", "", "pad", {}},
         {"only applications", "Browser", "", "", {}},
         {"an entry needs its type", "Broken", "broken", "", {}},
         {"only desktop files", "notes", "", "", {}},

@@ -133,7 +133,6 @@ void ApplicationIndex::rebuild(const QStringList &folders)
     m_byProgram.clear();
     m_programByWindowClass.clear();
     m_programById.clear();
-    m_sharedPrograms.clear();
     // An id in an earlier folder hides the same id further on, even when it is hidden itself.
     QSet<QString> seen;
     int read = 0;
@@ -171,16 +170,12 @@ void ApplicationIndex::rebuild(const QStringList &folders)
                 m_byWindowClass.insert(windowClass, application);
                 m_programByWindowClass.insert(windowClass, program);
             }
-            if (program.isEmpty())
-                continue;
-            if (m_byProgram.contains(program))
-                m_sharedPrograms.insert(program);
-            else
-                m_byProgram.insert(program, application);
+            if (!program.isEmpty())
+                m_byProgram[program].append(
+                    {application, id,
+                     entry.value(QStringLiteral("NoDisplay")) != QLatin1String("true")});
         }
     }
-    for (const QString &program : std::as_const(m_sharedPrograms))
-        m_byProgram.remove(program);
 }
 
 std::optional<ApplicationIndex::Application>
@@ -200,9 +195,33 @@ ApplicationIndex::find(const QString &windowClass, const QString &instance,
         return std::nullopt;
     if (m_byId.contains(executable))
         return m_byId.value(executable);
-    if (m_byProgram.contains(executable))
-        return m_byProgram.value(executable);
-    return std::nullopt;
+    const QList<Starter> starters = m_byProgram.value(executable);
+    // The one starter that `chosen` keeps, if exactly one.
+    const auto only = [&](const auto &chosen) -> std::optional<Application> {
+        const Starter *found = nullptr;
+        for (const Starter &starter : starters) {
+            if (!chosen(starter))
+                continue;
+            if (found)
+                return std::nullopt;
+            found = &starter;
+        }
+        return found ? std::optional(found->application) : std::nullopt;
+    };
+    const auto namesWindow = [&](const Starter &starter) {
+        // "org.xfce.mousepad" names the window of class "Mousepad" by its last part.
+        const QString lastPart = starter.id.section(QLatin1Char('.'), -1);
+        for (const QString &name : {windowClass, instance}) {
+            if (!name.isEmpty() && name.toLower() == lastPart)
+                return true;
+        }
+        return false;
+    };
+    if (const auto application = only([](const Starter &) { return true; }))
+        return application;
+    if (const auto application = only(namesWindow))
+        return application;
+    return only([](const Starter &starter) { return starter.listed; });
 }
 
 QString ApplicationIndex::program(const QString &windowClass) const

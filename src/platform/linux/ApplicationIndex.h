@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +10,10 @@
 
 // The installed applications' desktop entries, found by what a window tells of its program:
 // the entry whose StartupWMClass is the window's class or instance, else the entry whose id is
-// the class or instance, else the one whose id or Exec program is the executable's name. The
-// folders are read on the first lookup, and again only when one of them has changed.
+// the class or instance, else the one whose id or Exec program is the executable's name. Where
+// several entries start that program (an application and its own settings entry), the one whose
+// id ends in the window's name wins, else the one shown in menus; none when that leaves several.
+// The folders are read on the first lookup, and again only when one of them has changed.
 class ApplicationIndex
 {
 public:
@@ -57,10 +58,16 @@ private:
     QHash<QString, Application> m_byWindowClass;
     // Keyed by the id and program name in lower case.
     QHash<QString, Application> m_byId;
-    QHash<QString, Application> m_byProgram;
+    // An entry as one of those that start a program.
+    struct Starter
+    {
+        Application application;
+        QString id;
+        // Shown in menus (not NoDisplay).
+        bool listed = true;
+    };
+    QHash<QString, QList<Starter>> m_byProgram;
     // What the entries found by window class and by id start.
     QHash<QString, QString> m_programByWindowClass;
     QHash<QString, QString> m_programById;
-    // Programs that several entries start, such as interpreters, name none of them.
-    QSet<QString> m_sharedPrograms;
 };
