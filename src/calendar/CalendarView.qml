@@ -40,7 +40,7 @@ Item {
                         anchors.left: parent.left
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 120
+                        width: view.model.timeWidth
                         height: timeText.implicitHeight
                         clip: true
                         TabularDigits {

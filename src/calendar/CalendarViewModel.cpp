@@ -1,15 +1,20 @@
 #include "calendar/CalendarViewModel.h"
 
 #include "calendar/CalendarService.h"
-#include "media/MusicViewModel.h"
+#include "common/OutsideText.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QTextLayout>
 #include <QPalette>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,7 +57,22 @@ QString titleText(const QString &title)
     // Never half a surrogate pair.
     if (end < title.size() && end > 0 && title.at(end - 1).isHighSurrogate())
         --end;
-    return MusicViewRules::oneLine(title.left(end));
+    return OutsideText::oneLine(title.left(end));
+}
+
+QStringList possibleTimeLabels(const QLocale &locale)
+{
+    QStringList labels;
+    const QDateTime now(QDate(2024, 1, 10), QTime(0, 0));
+    for (const QDate day : {now.date(), now.date().addDays(1)}) {
+        labels << timeLabel(EventItem{{}, {}, day.startOfDay(), true, std::nullopt}, now, locale);
+        // Digits are drawn equally wide, so the minutes change nothing.
+        for (int hour = 0; hour < 24; ++hour)
+            labels << timeLabel(EventItem{{}, {}, QDateTime(day, QTime(hour, 0)), false,
+                                          std::nullopt},
+                                now, locale);
+    }
+    return labels;
 }
 
 } // namespace CalendarViewRules
@@ -84,6 +104,43 @@ QString CalendarViewModel::hintText() const
                             "or put .ics files in ~/.local/share/fenlo/calendars."));
     }
     return viewText(QT_TRANSLATE_NOOP("CalendarView", "No events today or tomorrow."));
+}
+
+qreal CalendarViewModel::timeWidth() const
+{
+    // The column's font, as TabularDigits draws it: every digit as wide as the widest, every
+    // other character in a text of its own, whose width takes in what its glyph overhangs.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    const QFontMetricsF metrics(font);
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    QHash<QChar, qreal> widths;
+    const auto drawnWidth = [&](QChar c) {
+        if (c >= u'0' && c <= u'9')
+            return digit;
+        if (!widths.contains(c)) {
+            QTextLayout layout(QString(c), font);
+            QTextOption option;
+            option.setUseDesignMetrics(true);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            widths.insert(c, line.naturalTextWidth());
+        }
+        return widths.value(c);
+    };
+    qreal widest = 0;
+    for (const QString &label : CalendarViewRules::possibleTimeLabels(m_locale)) {
+        qreal width = 0;
+        for (const QChar c : label)
+            width += drawnWidth(c);
+        widest = std::max(widest, width);
+    }
+    return std::ceil(widest);
 }
 
 QVariantList CalendarViewModel::rows() const

@@ -23,6 +23,9 @@ constexpr qsizetype titleCharacters = 300;
 QString timeLabel(const EventItem &event, const QDateTime &now, const QLocale &locale);
 // A title as its card shows it: its start, on one line.
 QString titleText(const QString &title);
+// Every kind of label timeLabel() gives in `locale`, one for each hour of either day: the
+// column of times is as wide as the widest.
+QStringList possibleTimeLabels(const QLocale &locale);
 
 } // namespace CalendarViewRules
 
@@ -40,6 +43,9 @@ class CalendarViewModel : public QObject
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString joinText READ joinText CONSTANT)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
+    // The width of the column of times: the widest label the locale can give, as drawn in
+    // the column's font with digits of equal width.
+    Q_PROPERTY(qreal timeWidth READ timeWidth NOTIFY changed)
 
 public:
     // Without a workspace the join buttons do nothing.
@@ -52,6 +58,7 @@ public:
     QString joinText() const;
     // The desktop's selection colour stands in for the accent colour.
     QColor accent() const;
+    qreal timeWidth() const;
 
     // Opens the meeting of the event with this id; nothing when it is gone or has none.
     Q_INVOKABLE void join(const QString &id);

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -165,4 +170,39 @@ TEST_F(CalendarViewModelTest, CardsInOrderWithOneLineTitlesAndJoinOnlyWithALink)
     CalendarViewModel withoutDesktop(calendar, nullptr);
     withoutDesktop.join(row(0).value("id").toString());
     EXPECT_EQ(workspace.links.size(), 1);
+}
+
+// The column of times is as wide as the widest label the locale can give, as the view draws
+// it: "Tomorrow, 12:00 AM" was cut at a fixed width in English, not in Spanish.
+TEST_F(CalendarViewModelTest, TheTimeColumnHoldsTheWidestLabelInBothLanguages)
+{
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Fenlo\n"
+                      "TabularDigits { pixelSize: 12; weight: Font.Medium }",
+                      QUrl("qrc:/LabelProbe.qml"));
+    const auto drawnWidth = [&](const QString &text) {
+        std::unique_ptr<QObject> label(component.createWithInitialProperties({{"text", text}}));
+        auto *item = qobject_cast<QQuickItem *>(label.get());
+        return item ? item->implicitWidth() : -1.0;
+    };
+    ASSERT_GT(drawnWidth("Today, 9:41 AM"), 0) << qPrintable(component.errorString());
+
+    const QDate tomorrow = now.date().addDays(1);
+    QTranslator spanish;
+    ASSERT_TRUE(spanish.load(":/i18n/fenlo_es.qm"));
+    for (const char *language : {"en_US", "es_ES"}) {
+        SCOPED_TRACE(language);
+        if (QLatin1String(language) == QLatin1String("es_ES"))
+            QCoreApplication::installTranslator(&spanish);
+        view.setCalendar([this] { return now; }, QLocale(QString::fromLatin1(language)));
+        const qreal column = view.timeWidth();
+        for (const int hour : {0, 11, 12, 23}) {
+            publish({true, {event("e", "Event", QDateTime(tomorrow, QTime(hour, 0)))}});
+            const QString label = row(0)["time"].toString();
+            EXPECT_LE(drawnWidth(label), column) << qPrintable(label);
+        }
+    }
+    QCoreApplication::removeTranslator(&spanish);
 }
