@@ -1,6 +1,7 @@
 #include "notch/NotchRootModel.h"
 
 #include "app/AppSettings.h"
+#include "common/SerialQueue.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "media/MusicService.h"
@@ -50,6 +51,10 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
     connect(&settings, &AppSettings::showChargeNoticeChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showMediaIndicatorChanged, this, &NotchRootModel::changed);
 }
+
+// The queue is drained before the members go, so `this` is alive when a job posts back; a
+// drop still on its way then is dropped by Qt.
+NotchRootModel::~NotchRootModel() = default;
 
 ActivityInputs NotchRootModel::activityInputs() const
 {
@@ -114,14 +119,23 @@ bool NotchRootModel::acceptsDrop(const QList<QUrl> &urls) const
 void NotchRootModel::dropFiles(const QList<QUrl> &urls)
 {
     m_state.setTab(FenloTab::files);
-    QList<QUrl> files;
-    for (const QUrl &url : urls) {
-        if (FilePaths::localPath(url))
-            files.append(url);
-    }
-    if (m_tray) {
-        for (const QUrl &file : files)
-            m_tray->add(file);
-    }
-    emit filesDropped(files);
+    // Working out the files of a drop of thousands takes longer than a frame.
+    if (!m_drops)
+        m_drops = std::make_unique<SerialQueue>("fenlo.drops");
+    m_drops->async([this, urls] {
+        const QList<FilePaths::LocalFile> files = FilePaths::localFiles(urls);
+        QMetaObject::invokeMethod(
+            this, [this, files] { shelve(files); }, Qt::QueuedConnection);
+    });
+}
+
+void NotchRootModel::shelve(const QList<FilePaths::LocalFile> &files)
+{
+    if (m_tray)
+        m_tray->add(files);
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const FilePaths::LocalFile &file : files)
+        urls.append(file.url);
+    emit filesDropped(urls);
 }

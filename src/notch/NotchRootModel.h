@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -16,6 +17,10 @@ class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
+class SerialQueue;
+namespace FilePaths {
+struct LocalFile;
+}
 
 // Everything the collapsed indicator choice depends on.
 struct ActivityInputs
@@ -58,6 +63,7 @@ public:
     NotchRootModel(NotchState &state, AppSettings &settings, MusicService *music,
                    BatteryService *battery, HUDService *hud, FileTray *tray = nullptr,
                    QObject *parent = nullptr);
+    ~NotchRootModel() override;
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -68,15 +74,18 @@ public:
 
     // Only local files can be dropped on the notch.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
-    // Files dropped on the notch go to the shelf in the drop's order, and the panel turns to it.
+    // Files dropped on the notch go to the shelf in the drop's order, and the panel turns to it
+    // at once. The files are worked out off the event loop and join the shelf together.
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
 
 signals:
     void changed();
+    // The drop's local files, once they have reached the shelf.
     void filesDropped(const QList<QUrl> &urls);
 
 private:
     ActivityInputs activityInputs() const;
+    void shelve(const QList<FilePaths::LocalFile> &files);
 
     NotchState &m_state;
     AppSettings &m_settings;
@@ -84,4 +93,6 @@ private:
     BatteryService *m_battery;
     HUDService *m_hud;
     FileTray *m_tray;
+    // Made on the first drop; one after another, so drops reach the shelf in their order.
+    std::unique_ptr<SerialQueue> m_drops;
 };

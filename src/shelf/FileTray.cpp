@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QSysInfo>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace FilePaths {
@@ -57,6 +59,17 @@ QString displayName(const QByteArray &path)
     return QFile::decodeName(name.isEmpty() ? path : name);
 }
 
+QList<LocalFile> localFiles(const QList<QUrl> &urls)
+{
+    QList<LocalFile> files;
+    files.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        if (auto path = localPath(url))
+            files.append({*path, fileUrl(*path)});
+    }
+    return files;
+}
+
 } // namespace FilePaths
 
 namespace {
@@ -106,38 +119,71 @@ QList<QByteArray> storedPaths(const QVariant &value)
     return paths;
 }
 
-QList<QUrl> distinctFiles(const QList<QUrl> &urls)
+// The stored form: a list of texts, stored as one so that other readers see plain strings,
+// unless a path is not UTF-8; then that member keeps its bytes.
+QVariant storedValue(const QList<QByteArray> &paths)
 {
-    QList<QUrl> files;
-    for (const QUrl &url : urls) {
-        const auto path = FilePaths::localPath(url);
-        if (!path)
-            continue;
-        const QUrl file = FilePaths::fileUrl(*path);
-        if (!files.contains(file))
-            files.append(file);
+    QStringList texts;
+    texts.reserve(paths.size());
+    for (const QByteArray &path : paths) {
+        if (!QByteArrayView(path).isValidUtf8())
+            break;
+        texts.append(QFile::decodeName(path));
     }
-    return files;
+    if (texts.size() == paths.size())
+        return texts;
+    QVariantList members;
+    members.reserve(paths.size());
+    for (const QByteArray &path : paths) {
+        if (QByteArrayView(path).isValidUtf8())
+            members.append(QFile::decodeName(path));
+        else
+            members.append(path);
+    }
+    return members;
 }
 
 } // namespace
 
-FileTray::FileTray(QSettings &store, QObject *parent) : QObject(parent), m_store(store)
+struct FileTray::PendingWrite
 {
-    QList<QUrl> kept;
+    std::mutex mutex;
+    std::optional<QList<QByteArray>> paths;
+};
+
+FileTray::FileTray(QSettings &store, QObject *parent)
+    : QObject(parent), m_store(store), m_pending(std::make_shared<PendingWrite>())
+{
     for (const QByteArray &path : storedPaths(m_store.value(QLatin1String(trayKey)))) {
-        if (FilePaths::exists(path))
-            kept.append(FilePaths::fileUrl(path));
+        if (m_known.contains(path) || !FilePaths::exists(path))
+            continue;
+        m_known.insert(path);
+        m_paths.append(path);
     }
-    m_items = distinctFiles(kept);
+    m_items.reserve(m_paths.size());
+    for (const QByteArray &path : std::as_const(m_paths))
+        m_items.append(FilePaths::fileUrl(path));
     save();
 }
 
+FileTray::~FileTray() = default;
+
 void FileTray::setItems(const QList<QUrl> &urls)
 {
-    const QList<QUrl> items = distinctFiles(urls);
-    if (items != m_items) {
-        m_items = items;
+    QList<QUrl> items;
+    QList<QByteArray> paths;
+    QSet<QByteArray> known;
+    for (FilePaths::LocalFile &file : FilePaths::localFiles(urls)) {
+        if (known.contains(file.path))
+            continue;
+        known.insert(file.path);
+        paths.append(std::move(file.path));
+        items.append(std::move(file.url));
+    }
+    if (paths != m_paths) {
+        m_items = std::move(items);
+        m_paths = std::move(paths);
+        m_known = std::move(known);
         emit itemsChanged();
     }
     save();
@@ -145,41 +191,62 @@ void FileTray::setItems(const QList<QUrl> &urls)
 
 void FileTray::add(const QUrl &url)
 {
-    const auto path = FilePaths::localPath(url);
-    if (!path)
+    add(QList<QUrl>{url});
+}
+
+void FileTray::add(const QList<QUrl> &urls)
+{
+    add(FilePaths::localFiles(urls));
+}
+
+void FileTray::add(const QList<FilePaths::LocalFile> &files)
+{
+    const qsizetype before = m_paths.size();
+    for (const FilePaths::LocalFile &file : files) {
+        if (m_known.contains(file.path))
+            continue;
+        m_known.insert(file.path);
+        m_paths.append(file.path);
+        m_items.append(file.url);
+    }
+    if (m_paths.size() == before)
         return;
-    const QUrl file = FilePaths::fileUrl(*path);
-    if (m_items.contains(file))
-        return;
-    m_items.append(file);
     emit itemsChanged();
     save();
 }
 
 void FileTray::remove(const QUrl &url)
 {
-    if (const auto path = FilePaths::localPath(url)) {
-        if (m_items.removeAll(FilePaths::fileUrl(*path)) > 0)
-            emit itemsChanged();
+    const auto path = FilePaths::localPath(url);
+    if (path && m_known.remove(*path)) {
+        const qsizetype row = m_paths.indexOf(*path);
+        m_paths.removeAt(row);
+        m_items.removeAt(row);
+        emit itemsChanged();
     }
     save();
 }
 
 void FileTray::save()
 {
-    QVariantList paths;
-    bool allText = true;
-    for (const QUrl &url : m_items) {
-        const QByteArray path = FilePaths::localPath(url).value_or(QByteArray());
-        if (QByteArrayView(path).isValidUtf8()) {
-            paths.append(QFile::decodeName(path));
-        } else {
-            paths.append(path);
-            allText = false;
-        }
+    {
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->paths = m_paths;
     }
-    // A list of texts is stored as one, so that other readers see plain strings.
-    m_store.setValue(QLatin1String(trayKey),
-                     allText ? QVariant(QVariant(paths).toStringList()) : QVariant(paths));
-    m_store.sync();
+    // Writing rewrites and syncs the whole settings file, which takes long for a long tray.
+    // Changes that come while a write runs are written together by the next one.
+    m_writes.async([pending = m_pending, file = m_store.fileName(), format = m_store.format()] {
+        std::optional<QList<QByteArray>> paths;
+        {
+            std::lock_guard lock(pending->mutex);
+            paths.swap(pending->paths);
+        }
+        if (!paths)
+            return;
+        // Settings objects of one file share what they hold in this process, so this one
+        // writes into the store the tray was given.
+        QSettings store(file, format);
+        store.setValue(QLatin1String(trayKey), storedValue(*paths));
+        store.sync();
+    });
 }

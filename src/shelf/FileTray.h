@@ -1,11 +1,15 @@
 #pragma once
 
+#include "common/SerialQueue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -26,10 +30,22 @@ bool isDirectory(const QByteArray &path);
 QString displayPath(const QByteArray &path);
 QString displayName(const QByteArray &path);
 
+// A local file as the tray holds it: its path, and the URL made from that path.
+struct LocalFile
+{
+    QByteArray path;
+    QUrl url;
+};
+// The local files among `urls`, in their order; the rest are left out. Safe on any thread:
+// a large drop is worked out beside the event loop.
+QList<LocalFile> localFiles(const QList<QUrl> &urls);
+
 } // namespace FilePaths
 
 // The shelf of files dropped on the notch: file URLs in the order they came, no two equal,
-// stored under "fenlo.tray" as their paths the moment the list changes.
+// stored under "fenlo.tray" as their paths the moment the list changes. The store is written
+// on the tray's own thread, so a long list never holds up the event loop; a write still
+// pending when the tray goes is finished first.
 class FileTray : public QObject
 {
     Q_OBJECT
@@ -43,6 +59,7 @@ public:
     // Loads the stored paths, keeps those that still exist and writes the result back.
     // The store must outlive the tray.
     explicit FileTray(QSettings &store, QObject *parent = nullptr);
+    ~FileTray() override;
 
     QList<QUrl> items() const { return m_items; }
     // Replaces the whole list (emptying the tray is setting it empty); duplicates and
@@ -51,6 +68,9 @@ public:
 
     // Appends a local file unless it is already there.
     Q_INVOKABLE void add(const QUrl &url);
+    // Appends those not there yet, in order, as one change: one notification, one write.
+    void add(const QList<QUrl> &urls);
+    void add(const QList<FilePaths::LocalFile> &files);
     Q_INVOKABLE void remove(const QUrl &url);
     Q_INVOKABLE void empty() { setItems({}); }
 
@@ -58,8 +78,17 @@ signals:
     void itemsChanged();
 
 private:
+    struct PendingWrite;
+
     void save();
 
     QSettings &m_store;
     QList<QUrl> m_items;
+    // Beside the list, so that finding a file takes one look whatever the tray's length.
+    QList<QByteArray> m_paths;
+    QSet<QByteArray> m_known;
+    // The newest list not yet written; older ones are passed over.
+    std::shared_ptr<PendingWrite> m_pending;
+    // Last, so that it finishes its writes before anything else goes.
+    SerialQueue m_writes{"fenlo.tray"};
 };

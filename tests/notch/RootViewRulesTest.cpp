@@ -7,6 +7,7 @@
 #include "shelf/CountdownTimer.h"
 #include "shelf/FileTray.h"
 #include "support/Fakes.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,12 @@ TEST(RootViewRulesTest, DropsTakeLocalFilesOnlyAndTurnToTheShelf)
     EXPECT_FALSE(model.acceptsDrop({link}));
     EXPECT_FALSE(model.acceptsDrop({}));
 
-    QList<QUrl> dropped;
-    QObject::connect(&model, &NotchRootModel::filesDropped,
-                     [&](const QList<QUrl> &urls) { dropped = urls; });
+    QSignalSpy dropped(&model, &NotchRootModel::filesDropped);
     settings.setHiddenTabs({"files"});
     model.dropFiles({link, file});
-    EXPECT_EQ(state.tab(), FenloTab::files);
-    EXPECT_EQ(dropped, QList<QUrl>{file});
+    EXPECT_EQ(state.tab(), FenloTab::files) << "the tab turns at once";
+    ASSERT_TRUE(dropped.wait(5000));
+    EXPECT_EQ(dropped[0][0].value<QList<QUrl>>(), QList<QUrl>{file});
     EXPECT_EQ(model.cornerRadius(), 10);
     state.setExpanded(true);
     EXPECT_EQ(model.cornerRadius(), 24);
@@ -84,11 +84,27 @@ TEST(RootViewRulesTest, DroppedFilesReachTheTrayInTheDropsOrder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         files.append(QUrl::fromLocalFile(file.fileName()));
     }
+    QSignalSpy dropped(&model, &NotchRootModel::filesDropped);
     model.dropFiles({files[0], QUrl("https://example.org/"), files[1], files[2]});
+    ASSERT_TRUE(dropped.wait(5000));
     EXPECT_EQ(tray.items(), files);
     // Dropping one again leaves the shelf as it was.
     model.dropFiles({files[1]});
+    ASSERT_TRUE(dropped.wait(5000));
     EXPECT_EQ(tray.items(), files);
+
+    // Drops made one after another reach the shelf in that order.
+    QList<QUrl> more;
+    for (const char *name : {"e.txt", "d.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        more.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    dropped.clear();
+    model.dropFiles({more[0]});
+    model.dropFiles({more[1], files[0]});
+    ASSERT_TRUE(waitUntil([&] { return dropped.count() == 2; }));
+    EXPECT_EQ(tray.items(), files + more);
 }
 
 TEST(SpringTest, SettlesWithASmallOvershootAndIgnoresFrameTiming)

@@ -1,13 +1,18 @@
 #include "shelf/FileTray.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QRect>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,12 +37,13 @@ protected:
         return fresh.value("fenlo.tray");
     }
 
-    // The stored array as paths: texts and byte arrays alike.
-    QList<QByteArray> storedPaths()
+    // The stored array as paths, texts and byte arrays alike; nothing when the key is gone.
+    std::optional<QList<QByteArray>> storedList()
     {
         bool present = false;
         const QVariant value = storedOnDisk(&present);
-        EXPECT_TRUE(present) << "the key is gone";
+        if (!present)
+            return std::nullopt;
         const QVariantList members =
             value.metaType().id() == QMetaType::QString ? QVariantList{value} : value.toList();
         QList<QByteArray> paths;
@@ -46,6 +52,19 @@ protected:
                              ? member.toByteArray()
                              : QFile::encodeName(member.toString()));
         return paths;
+    }
+
+    QList<QByteArray> storedPaths()
+    {
+        const auto paths = storedList();
+        EXPECT_TRUE(paths) << "the key is gone";
+        return paths.value_or(QList<QByteArray>());
+    }
+
+    // The tray writes beside the event loop: waits for the store on disk to hold `expected`.
+    bool storedBecomes(const QList<QByteArray> &expected)
+    {
+        return waitUntil([&] { return storedList() == expected; });
     }
 
     void seed(const QVariant &value)
@@ -92,7 +111,7 @@ TEST_F(FileTrayTest, LoadingKeepsExistingPathsInOrderAndWritesThemBack)
     QSettings store(storePath(), QSettings::IniFormat);
     FileTray tray(store);
     EXPECT_EQ(pathsOf(tray.items()), (QList<QByteArray>{a, c}));
-    EXPECT_EQ(storedPaths(), (QList<QByteArray>{a, c}));
+    EXPECT_TRUE(storedBecomes({a, c})) << storedPaths().join(", ").constData();
 }
 
 TEST_F(FileTrayTest, AbsentOrMalformedStoreGivesAnEmptyTrayStoredAsAnEmptyArray)
@@ -118,7 +137,7 @@ TEST_F(FileTrayTest, AbsentOrMalformedStoreGivesAnEmptyTrayStoredAsAnEmptyArray)
     EXPECT_EQ(pathsOf(tray.items()), QList<QByteArray>{a});
 }
 
-TEST_F(FileTrayTest, EveryChangeIsOnDiskAtOnce)
+TEST_F(FileTrayTest, EveryChangeReachesTheDisk)
 {
     const QByteArray a = make("a.txt"), b = make("b.png"), c = make("c", true);
     const QUrl urlA = FilePaths::fileUrl(a), urlB = FilePaths::fileUrl(b),
@@ -159,8 +178,81 @@ TEST_F(FileTrayTest, EveryChangeIsOnDiskAtOnce)
         changes.clear();
         step.act();
         EXPECT_EQ(pathsOf(tray.items()), step.expected) << step.step;
-        EXPECT_EQ(storedPaths(), step.expected) << step.step;
+        EXPECT_TRUE(storedBecomes(step.expected))
+            << step.step << ": " << storedPaths().join(", ").constData();
         EXPECT_EQ(changes.count(), step.notifications) << step.step;
+    }
+}
+
+namespace {
+
+// A settings format that counts its writes: each is one rewrite and sync of the whole file.
+std::atomic<int> formatWrites{0};
+
+QSettings::Format countedFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(
+        "counted",
+        [](QIODevice &device, QSettings::SettingsMap &map) {
+            QDataStream in(&device);
+            in >> map;
+            return in.status() == QDataStream::Ok;
+        },
+        [](QIODevice &device, const QSettings::SettingsMap &map) {
+            ++formatWrites;
+            QDataStream out(&device);
+            out << map;
+            return out.status() == QDataStream::Ok;
+        });
+    return format;
+}
+
+} // namespace
+
+TEST_F(FileTrayTest, ADropOfManyFilesIsOneChangeAndOneWrite)
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < 300; ++i)
+        paths.append(make("file " + QByteArray::number(i)));
+    const QString file = dir.filePath("counted.store");
+    QList<QUrl> drop;
+    for (const QByteArray &path : paths.sliced(1))
+        drop.append(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+    drop.insert(10, QUrl("https://example.org/a.txt"));
+    drop.append(drop.first(50));
+    drop.append(FilePaths::fileUrl(paths[0]));
+    {
+        QSettings store(file, countedFormat());
+        FileTray tray(store);
+        tray.add(FilePaths::fileUrl(paths[7]));
+        // The list as it was before the drop is on disk: the drop's own write comes next.
+        ASSERT_TRUE(waitUntil([&] {
+            const QString copy = dir.filePath(QString("copy-%1.store").arg(++copies));
+            QFile::copy(file, copy);
+            return QSettings(copy, countedFormat()).value(FileTray::trayKey).toStringList() ==
+                   QStringList{QString(paths[7])};
+        }));
+        const int writesBefore = formatWrites;
+        QSignalSpy changes(&tray, &FileTray::itemsChanged);
+        tray.add(drop);
+        EXPECT_EQ(changes.count(), 1);
+        ASSERT_TRUE(waitUntil([&] { return formatWrites > writesBefore; }));
+        QThread::msleep(200);
+        EXPECT_EQ(formatWrites, writesBefore + 1);
+
+        QList<QByteArray> expected{paths[7]};
+        for (const QByteArray &path : paths.sliced(1)) {
+            if (path != paths[7])
+                expected.append(path);
+        }
+        expected.append(paths[0]);
+        EXPECT_EQ(pathsOf(tray.items()), expected) << "the first place of each file is kept";
+
+        changes.clear();
+        tray.add(drop);
+        QThread::msleep(200);
+        EXPECT_EQ(changes.count(), 0) << "a drop of files all there already is no change";
+        EXPECT_EQ(formatWrites, writesBefore + 1) << "and writes nothing";
     }
 }
 
@@ -177,10 +269,11 @@ TEST_F(FileTrayTest, ANextLaunchShowsOnlyWhatStillExists)
     // A launch reads the store as it is on disk.
     const QString copy = dir.filePath("next-launch.ini");
     QFile::copy(storePath(), copy);
-    QSettings store(copy, QSettings::IniFormat);
-    FileTray tray(store);
-    EXPECT_EQ(pathsOf(tray.items()), QList<QByteArray>{c});
-    store.sync();
+    {
+        QSettings store(copy, QSettings::IniFormat);
+        FileTray tray(store);
+        EXPECT_EQ(pathsOf(tray.items()), QList<QByteArray>{c});
+    }
     QFile::remove(storePath());
     QFile::copy(copy, storePath());
     EXPECT_EQ(storedPaths(), QList<QByteArray>{c});
@@ -216,13 +309,15 @@ TEST_F(FileTrayTest, AnyFileNameSurvivesTheStoreUnchanged)
 
     const QString copy = dir.filePath("next-launch.ini");
     QFile::copy(storePath(), copy);
-    QSettings store(copy, QSettings::IniFormat);
-    FileTray tray(store);
-    EXPECT_EQ(pathsOf(tray.items()), paths) << "a name was lost or changed on the way";
+    {
+        QSettings store(copy, QSettings::IniFormat);
+        FileTray tray(store);
+        EXPECT_EQ(pathsOf(tray.items()), paths) << "a name was lost or changed on the way";
 
-    // One alone is stored as a lone value, which must read back the same.
-    tray.setItems({FilePaths::fileUrl(paths[1])});
-    store.sync();
+        // One alone is stored as a lone value, which must read back the same. The tray
+        // finishes its write before it goes.
+        tray.setItems({FilePaths::fileUrl(paths[1])});
+    }
     const QString single = dir.filePath("single.ini");
     QFile::copy(copy, single);
     QSettings singleStore(single, QSettings::IniFormat);
