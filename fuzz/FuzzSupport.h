@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +40,34 @@ inline const QTemporaryDir &scratch()
     if (!dir.isValid())
         std::abort();
     return dir;
+}
+
+// Lets a short input stand for a long one, so that a harness reaches the sizes its reader
+// accepts. The marker "\0R" starts a run: three bytes of count (big-endian), then the bytes up
+// to the next marker, repeated that many times. Bytes before the first marker are taken as they
+// are, so an input without one is itself. The result stops at `cap` bytes.
+inline QByteArray expand(const uint8_t *data, size_t size, qsizetype cap)
+{
+    static constexpr uint8_t marker[] = {0, 'R'};
+    const uint8_t *const end = data + size;
+    const auto nextMarker = [end](const uint8_t *from) {
+        return std::search(from, end, std::begin(marker), std::end(marker));
+    };
+    QByteArray out;
+    const auto take = [&](const uint8_t *from, const uint8_t *to, quint32 times) {
+        const qsizetype unit = to - from;
+        for (quint32 i = 0; i < times && unit > 0 && out.size() < cap; ++i)
+            out.append(reinterpret_cast<const char *>(from), std::min(unit, cap - out.size()));
+    };
+    const uint8_t *run = nextMarker(data);
+    take(data, run, 1);
+    while (run != end && end - run >= 5) {
+        const quint32 times = quint32(run[2]) << 16 | quint32(run[3]) << 8 | run[4];
+        const uint8_t *const unit = run + 5;
+        run = nextMarker(unit);
+        take(unit, run, times);
+    }
+    return out;
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)

@@ -1,10 +1,13 @@
 // iCalendar files read by the real calendar reader through the real store.
+#include "calendar/CalendarService.h"
 #include "platform/linux/CalendarReader.h"
+#include "support/Fakes.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -80,6 +83,22 @@ DESCRIPTION:Agenda:\n1. Numbers\, plans
 END:VEVENT
 END:VCALENDAR
 )";
+
+// An event in the window of the tests below (2 March 2026, São Paulo).
+QByteArray oneEvent(const QByteArray &uid, const QByteArray &title, const QByteArray &start)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start +
+           "\r\nDURATION:PT1H\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n";
+}
+
+QByteArray calendarOf(const QByteArray &events)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fenlo tests//EN\r\n" + events +
+           "END:VCALENDAR\r\n";
+}
+
+const QByteArray goodCalendar =
+    calendarOf(oneEvent("good@example.org", "Good", "20260302T130000Z"));
 
 struct Listed
 {
@@ -204,4 +223,55 @@ TEST_F(CalendarFilesTest, WithoutAFolderNothingCanBeRead)
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->granted);
     EXPECT_TRUE(answer->events.isEmpty());
+}
+
+TEST_F(CalendarFilesTest, AFileNestedTooDeepIsSkippedAndTheOthersAreRead)
+{
+    // 300,000 components inside one another, under the size limit: libical would free them
+    // recursively until the stack overflowed.
+    const int depth = 300000;
+    write("a-nested.ics", "BEGIN:VCALENDAR\r\n" + QByteArray("BEGIN:VEVENT\r\n").repeated(depth) +
+                              QByteArray("END:VEVENT\r\n").repeated(depth) + "END:VCALENDAR\r\n");
+    write("b-good.ics", goodCalendar);
+
+    const auto answer = query(at("America/Sao_Paulo", 2, 0), at("America/Sao_Paulo", 4, 0));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->granted);
+    EXPECT_EQ(sorted(answer->events),
+              QList<Listed>({{"Good", at("America/Sao_Paulo", 2, 10), false}}));
+}
+
+TEST_F(CalendarFilesTest, FilesThatCostTooMuchTimeTakeOnlyTheirShare)
+{
+    // An event, then 300 rules that step a minute at a time from a year before the window:
+    // about a minute of work, given up at the file's share of the time.
+    QByteArray minutely = oneEvent("early@example.org", "Early", "20260302T120000Z");
+    for (int i = 0; i < 300; ++i)
+        minutely += "BEGIN:VEVENT\r\nUID:minutely-" + QByteArray::number(i) +
+                    "@example.org\r\nDTSTART;TZID=Europe/Berlin:20250101T000000\r\n"
+                    "RRULE:FREQ=MINUTELY;COUNT=1000000\r\nSUMMARY:Every minute\r\nEND:VEVENT\r\n";
+    write("a-minutely.ics", calendarOf(minutely));
+    // A rule every second that only February matches: libical looks for its next start for
+    // longer than the reader has, in one call; the process reading it is stopped.
+    write("b-february.ics",
+          calendarOf("BEGIN:VEVENT\r\nUID:february@example.org\r\n"
+                     "DTSTART;TZID=Europe/Berlin:20260301T000000\r\n"
+                     "RRULE:FREQ=SECONDLY;BYMONTH=2\r\nSUMMARY:February\r\nEND:VEVENT\r\n"));
+    write("c-good.ics", goodCalendar);
+
+    // As the tab sees it.
+    const auto store = createCalendarReaderStore(FENLO_CALENDAR_READER);
+    FakeClock clock;
+    CalendarService service(*store, clock);
+    service.setWallClock([] { return at("America/Sao_Paulo", 2, 8); });
+    QElapsedTimer timer;
+    timer.start();
+    service.load();
+    ASSERT_TRUE(waitUntil([&] { return service.events().size() == 2; }, 20000));
+    EXPECT_FALSE(service.denied());
+    EXPECT_EQ(service.events()[0].title, "Early");
+    EXPECT_EQ(service.events()[1].title, "Good");
+    EXPECT_EQ(service.events()[1].start, at("America/Sao_Paulo", 2, 10));
+    // Within the reader's own time limit.
+    EXPECT_LT(timer.elapsed(), 12000);
 }

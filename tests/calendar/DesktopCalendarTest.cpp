@@ -137,3 +137,29 @@ TEST_F(DesktopCalendarTest, ListsTheEventsOfTheDesktopsCalendars)
     EXPECT_EQ(listed[3].start, at(9, 9));
     EXPECT_EQ(listed[3].identifier, listed[0].identifier);
 }
+
+TEST_F(DesktopCalendarTest, TheDesktopsCalendarsAreReadWhateverTheFilesCost)
+{
+    createEvents();
+    // A file whose one rule keeps libical searching for longer than the reader has.
+    const QString folder = home.filePath("data/fenlo/calendars");
+    QDir().mkpath(folder);
+    QFile file(folder + "/every-second.ics");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:february@example.org\r\n"
+               "DTSTART;TZID=Europe/Madrid:20260301T000000\r\n"
+               "RRULE:FREQ=SECONDLY;BYMONTH=2\r\nSUMMARY:February\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n");
+    file.close();
+
+    const auto store = createCalendarReaderStore(FENLO_CALENDAR_READER);
+    std::optional<StoreAnswer> answer;
+    store->query(at(2, 0), at(10, 0), [&](StoreAnswer a) { answer = std::move(a); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(answer->granted);
+    QStringList titles;
+    for (const StoreEvent &event : answer->events)
+        titles << event.title;
+    titles.sort();
+    EXPECT_EQ(titles.join(", ").toStdString(), "Design review, Offsite, One-on-one, One-on-one");
+}

@@ -70,7 +70,7 @@ TEST(CalendarReaderOutputTest, ParsesEachKindOfLine)
         EXPECT_EQ(parseReaderLine(c.line), c.result) << c.line;
 }
 
-TEST(CalendarReaderOutputTest, GrantedByTheClosingLineOrElseByWhatArrived)
+TEST(CalendarReaderOutputTest, GrantedByWhatArrivedOrByTheClosingLine)
 {
     const struct
     {
@@ -80,6 +80,8 @@ TEST(CalendarReaderOutputTest, GrantedByTheClosingLineOrElseByWhatArrived)
     } cases[] = {
         {"{\"start\":0}\n{\"start\":1}\n{\"sources\":1}\n", true, 2},
         {"{\"sources\":0}\n", false, 0},
+        // What was read counts even when the closing line says nothing could be.
+        {"{\"start\":0}\n{\"sources\":0}\n", true, 1},
         {"{\"sources\":1}\n", true, 0},
         // Stopped before the closing line: what arrived counts.
         {"{\"start\":0}\n", true, 1},

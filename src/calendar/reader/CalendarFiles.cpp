@@ -8,9 +8,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // No event lasts longer than this; a claimed longer one is cut to it.
 constexpr qint64 maxDurationSeconds = 366 * 86400;
@@ -109,16 +114,42 @@ struct EventGroup
     std::set<qint64> replaced;
 };
 
+// The earliest starts of one event in the window, each once, at most `max` of them.
+class Starts
+{
+public:
+    explicit Starts(int max) : m_max(max) {}
+
+    void add(qint64 seconds, const icaltimetype &time)
+    {
+        m_starts.emplace(seconds, time);
+        if (int(m_starts.size()) > m_max)
+            m_starts.erase(std::prev(m_starts.end()));
+    }
+    // Nothing that starts at `seconds` or later can be kept any more.
+    bool closedFrom(qint64 seconds) const
+    {
+        return int(m_starts.size()) >= m_max && seconds > m_starts.rbegin()->first;
+    }
+    const std::map<qint64, icaltimetype> &all() const { return m_starts; }
+
+private:
+    int m_max;
+    std::map<qint64, icaltimetype> m_starts;
+};
+
 class CalendarReader
 {
 public:
     CalendarReader(icalcomponent *calendar, const Window &window, const OccurrenceSink &sink,
-                   const FileLimits &limits)
-        : m_calendar(calendar), m_window(window), m_sink(sink), m_limits(limits)
+                   const FileLimits &limits, ReadDeadline deadline)
+        : m_calendar(calendar), m_window(window), m_sink(sink), m_limits(limits),
+          m_deadline(deadline)
     {
     }
 
-    void read()
+    // False when the deadline came before every event was read.
+    bool read()
     {
         // Masters and their exceptions may come in any order, so group them first.
         QHash<QString, EventGroup> groups;
@@ -141,6 +172,8 @@ public:
         }
         static const EventGroup none;
         for (icalcomponent *event : order) {
+            if (outOfTime())
+                return false;
             const char *uid = icalcomponent_get_uid(event);
             const EventGroup &group = uid ? groups[QString::fromUtf8(uid)] : none;
             const bool isException =
@@ -151,9 +184,17 @@ public:
             else
                 readEvent(event, group.master == event ? group.replaced : nothingReplaced);
         }
+        return !m_outOfTime;
     }
 
 private:
+    bool outOfTime()
+    {
+        if (!m_outOfTime && Clock::now() >= m_deadline)
+            m_outOfTime = true;
+        return m_outOfTime;
+    }
+
     void readSingle(icalcomponent *event)
     {
         const auto start = propertyTime(event, ICAL_DTSTART_PROPERTY, m_calendar);
@@ -180,32 +221,35 @@ private:
             if (const auto seconds = secondsOf(time))
                 excluded.insert(*seconds);
         }
-        std::map<qint64, icaltimetype> starts;
-        const auto consider = [&](const icaltimetype &time) {
-            const auto seconds = secondsOf(time);
-            if (seconds && !excluded.count(*seconds) && overlaps(*seconds, duration, m_window) &&
-                int(starts.size()) < m_limits.maxOccurrences)
-                starts.emplace(*seconds, time);
+        Starts starts(m_limits.maxOccurrences);
+        const auto consider = [&](qint64 seconds, const icaltimetype &time) {
+            if (!excluded.count(seconds) && overlaps(seconds, duration, m_window))
+                starts.add(seconds, time);
         };
-        consider(*start);
+        consider(*startSeconds, *start);
         for (icalproperty *property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
              property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY))
-            expandRule(icalproperty_get_rrule(property), *start, *startSeconds, duration, consider);
+            expandRule(icalproperty_get_rrule(property), *start, *startSeconds, duration, starts,
+                       consider);
         for (icalproperty *property = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
              property; property = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype date = icalproperty_get_rdate(property);
             const icaltimetype time =
                 icaltime_is_null_time(date.time) ? date.period.start : date.time;
-            if (!icaltime_is_null_time(time) && icaltime_is_valid_time(time))
-                consider(zonedTime(property, time, m_calendar));
+            if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time))
+                continue;
+            const icaltimetype zoned = zonedTime(property, time, m_calendar);
+            if (const auto seconds = secondsOf(zoned))
+                consider(*seconds, zoned);
         }
-        for (const auto &[seconds, time] : starts)
+        // Cut short or not, the starts found are the event's.
+        for (const auto &[seconds, time] : starts.all())
             m_sink(occurrenceOf(event, time));
     }
 
     template <typename Consider>
     void expandRule(const icalrecurrencetype &rule, const icaltimetype &start, qint64 startSeconds,
-                    qint64 duration, const Consider &consider)
+                    qint64 duration, const Starts &starts, const Consider &consider)
     {
         icalrecur_iterator *iterator = icalrecur_iterator_new(rule, start);
         if (!iterator)
@@ -216,14 +260,18 @@ private:
         if (startSeconds < earliest)
             icalrecur_iterator_set_start(iterator, timeLike(earliest, start));
         for (int step = 0; step < m_limits.maxRuleSteps; ++step) {
+            if (step % 256 == 255 && outOfTime())
+                break;
             icaltimetype time = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(time))
                 break;
             time.zone = start.zone;
             const auto seconds = secondsOf(time);
-            if (!seconds || *seconds >= m_window.to)
+            // A rule runs forwards: past the window's end, or past the latest start kept when
+            // no more can be kept, nothing it gives is wanted.
+            if (!seconds || *seconds >= m_window.to || starts.closedFrom(*seconds))
                 break;
-            consider(time);
+            consider(*seconds, time);
         }
         icalrecur_iterator_free(iterator);
     }
@@ -232,45 +280,145 @@ private:
     const Window &m_window;
     const OccurrenceSink &m_sink;
     const FileLimits &m_limits;
+    const ReadDeadline m_deadline;
+    bool m_outOfTime = false;
 };
+
+struct TextLines
+{
+    const char *next;
+    const char *end;
+};
+
+// Hands libical the text one physical line at a time, as its own string reader does: at most
+// `size - 1` bytes, up to and with the newline.
+char *nextTextLine(char *out, size_t size, void *data)
+{
+    auto *lines = static_cast<TextLines *>(data);
+    if (lines->next == lines->end || size < 2)
+        return nullptr;
+    const auto *newline =
+        static_cast<const char *>(std::memchr(lines->next, '\n', size_t(lines->end - lines->next)));
+    size_t length = size_t((newline ? newline + 1 : lines->end) - lines->next);
+    length = std::min(length, size - 1);
+    std::memcpy(out, lines->next, length);
+    out[length] = '\0';
+    lines->next += length;
+    return out;
+}
+
+// How a content line moves the parser's nesting: one in for BEGIN, one out for END. The parser
+// takes the name up to the first ';' or ':', drops blanks at its end and ignores letter case.
+int nestingStep(const char *line)
+{
+    const auto named = [line](const char *name) {
+        const size_t length = std::strlen(name);
+        if (qstrnicmp(line, name, length) != 0)
+            return false;
+        const char *rest = line + length;
+        while (*rest == ' ' || (*rest >= '\t' && *rest <= '\r'))
+            ++rest;
+        return *rest == ';' || *rest == ':';
+    };
+    if (named("BEGIN"))
+        return 1;
+    if (named("END"))
+        return -1;
+    return 0;
+}
+
+// How often the parse looks at the clock, in lines.
+constexpr int linesPerClockCheck = 1024;
 
 } // namespace
 
-bool readCalendarText(const QByteArray &text, const Window &window, const OccurrenceSink &sink,
-                      const FileLimits &limits)
+CalendarText readCalendarText(const QByteArray &text, const Window &window,
+                              const OccurrenceSink &sink, const FileLimits &limits,
+                              ReadDeadline deadline)
 {
     icalerror_set_errors_are_fatal(0);
-    icalcomponent *root = icalparser_parse_string(text.constData());
-    if (!root)
-        return false;
-    bool found = false;
-    const auto readCalendar = [&](icalcomponent *calendar) {
-        found = true;
-        CalendarReader(calendar, window, sink, limits).read();
-    };
-    switch (icalcomponent_isa(root)) {
-    case ICAL_VCALENDAR_COMPONENT:
-        readCalendar(root);
-        break;
-    case ICAL_XROOT_COMPONENT:
-        for (icalcomponent *calendar =
-                 icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
-             calendar; calendar = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-            readCalendar(calendar);
-        break;
-    default:
-        break;
+    const icalerrorstate malformed = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    // Up to the first NUL, as a C string.
+    TextLines lines{text.constData(), text.constData() + qstrnlen(text.constData(), text.size())};
+    icalparser *parser = icalparser_new();
+    icalparser_set_gen_data(parser, &lines);
+
+    // Line by line, so that the nesting is known before libical builds a deeper tree; the
+    // top-level components are all parsed before any is read, so a file found too deep gives
+    // nothing.
+    CalendarText result = CalendarText::Read;
+    std::vector<icalcomponent *> roots;
+    int depth = 0;
+    for (int count = 1;; ++count) {
+        if (count % linesPerClockCheck == 0 && Clock::now() >= deadline) {
+            result = CalendarText::OutOfTime;
+            break;
+        }
+        char *line = icalparser_get_line(parser, nextTextLine);
+        if (!line)
+            break;
+        // An END with nothing open is dropped by the parser too.
+        depth = std::max(depth + nestingStep(line), 0);
+        if (depth > limits.maxNesting) {
+            icalmemory_free_buffer(line);
+            result = CalendarText::TooDeep;
+            break;
+        }
+        if (icalcomponent *component = icalparser_add_line(parser, line))
+            roots.push_back(component);
+        icalmemory_free_buffer(line);
     }
-    icalcomponent_free(root);
-    return found;
+    // Also frees the components left open, each on its own.
+    icalparser_free(parser);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, malformed);
+
+    if (result == CalendarText::Read) {
+        bool found = false;
+        const auto readCalendar = [&](icalcomponent *calendar) {
+            found = true;
+            if (result == CalendarText::Read &&
+                !CalendarReader(calendar, window, sink, limits, deadline).read())
+                result = CalendarText::OutOfTime;
+        };
+        for (icalcomponent *root : roots) {
+            switch (icalcomponent_isa(root)) {
+            case ICAL_VCALENDAR_COMPONENT:
+                readCalendar(root);
+                break;
+            case ICAL_XROOT_COMPONENT:
+                for (icalcomponent *calendar =
+                         icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+                     calendar;
+                     calendar = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+                    readCalendar(calendar);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!found)
+            result = CalendarText::NotCalendar;
+    }
+    for (icalcomponent *root : roots)
+        icalcomponent_free(root);
+    return result;
 }
 
-bool readCalendarFolder(const QString &folder, const Window &window, const OccurrenceSink &sink,
-                        const FileLimits &limits)
+CalendarText readCalendarFile(const QString &path, const Window &window, const OccurrenceSink &sink,
+                              const FileLimits &limits, ReadDeadline deadline)
+{
+    const auto bytes = readBounded(path, limits.maxFileBytes);
+    if (!bytes)
+        return CalendarText::NotCalendar;
+    return readCalendarText(*bytes, window, sink, limits, deadline);
+}
+
+std::optional<QStringList> listCalendarFiles(const QString &folder, const FileLimits &limits)
 {
     const QDir root(folder);
     if (!root.exists() || !root.isReadable())
-        return false;
+        return std::nullopt;
     // The names first, bounded, so that the files are read in a stable order.
     QStringList files;
     QStringList subfolders;
@@ -296,20 +444,19 @@ bool readCalendarFolder(const QString &folder, const Window &window, const Occur
     for (const QString &subfolder : subfolders)
         collect(subfolder, false);
 
+    // A file too large for what is left is passed over; a smaller one after it may still fit.
+    QStringList planned;
     qint64 total = 0;
-    int read = 0;
     for (const QString &file : files) {
-        if (read >= limits.maxFiles || total >= limits.maxTotalBytes)
+        if (planned.size() >= limits.maxFiles || total >= limits.maxTotalBytes)
             break;
-        const auto bytes =
-            readBounded(file, std::min(limits.maxFileBytes, limits.maxTotalBytes - total));
-        if (!bytes)
+        const qint64 size = QFileInfo(file).size();
+        if (size > limits.maxFileBytes || size > limits.maxTotalBytes - total)
             continue;
-        ++read;
-        total += bytes->size();
-        readCalendarText(*bytes, window, sink, limits);
+        total += size;
+        planned.append(file);
     }
-    return true;
+    return planned;
 }
 
 QString calendarFolder()

@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
 
 // Bounds on what the files may cost; a user's folder can hold anything.
 struct FileLimits
@@ -14,18 +18,36 @@ struct FileLimits
     qint64 maxTotalBytes = 64 * 1024 * 1024;
     int maxOccurrences = 1000; // per event, inside the window
     int maxRuleSteps = 100000; // per recurrence rule
+    // Components inside components. Real files nest three deep (a calendar, an event, its
+    // alarm); libical frees a tree recursively, so a deep one would overflow the stack.
+    int maxNesting = 32;
+};
+
+using ReadDeadline = std::chrono::steady_clock::time_point;
+
+enum class CalendarText
+{
+    Read,        // every event in the window was given
+    NotCalendar, // no iCalendar in it
+    TooDeep,     // nested past the limit: skipped whole, nothing given
+    OutOfTime,   // the deadline came first; what was read by then was given
 };
 
 // The occurrences in `window` of the events of one iCalendar text, in the text's order, each
-// repeating event's occurrences earliest first. False when the text is not iCalendar.
-bool readCalendarText(const QByteArray &text, const Window &window, const OccurrenceSink &sink,
-                      const FileLimits &limits = {});
+// repeating event's occurrences earliest first.
+CalendarText readCalendarText(const QByteArray &text, const Window &window,
+                              const OccurrenceSink &sink, const FileLimits &limits = {},
+                              ReadDeadline deadline = ReadDeadline::max());
 
-// The .ics files in `folder` and in its subfolders (one level, as vdir keeps a calendar),
-// in name order. A file that cannot be read or is not iCalendar is skipped. False when the
-// folder itself cannot be read.
-bool readCalendarFolder(const QString &folder, const Window &window, const OccurrenceSink &sink,
-                        const FileLimits &limits = {});
+// The same for one file, read only when it holds at most `limits.maxFileBytes`.
+CalendarText readCalendarFile(const QString &path, const Window &window, const OccurrenceSink &sink,
+                              const FileLimits &limits = {},
+                              ReadDeadline deadline = ReadDeadline::max());
+
+// The .ics files in `folder` and in its subfolders (one level, as vdir keeps a calendar), in
+// name order, as many as the limits allow by their sizes when listed. Absent when the folder
+// itself cannot be read.
+std::optional<QStringList> listCalendarFiles(const QString &folder, const FileLimits &limits = {});
 
 // $XDG_DATA_HOME/fenlo/calendars, ~/.local/share/fenlo/calendars by default.
 QString calendarFolder();

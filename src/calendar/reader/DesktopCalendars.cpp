@@ -2,20 +2,19 @@
 
 #include <libecal/libecal.h>
 
+#include <QByteArray>
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// No calendar may hold the reader longer than this, so that one slow account leaves time
-// for the others.
-constexpr auto maxPerCalendar = std::chrono::seconds(4);
 
 // Cancels a GCancellable when its time is up, unless destroyed first.
 class CancelAt
@@ -71,57 +70,73 @@ gboolean takeInstance(ICalComponent *component, ICalTime *start, ICalTime *, gpo
 
 } // namespace
 
-int readDesktopCalendars(const Window &window, const OccurrenceSink &sink,
-                         Clock::time_point deadline, int maxOccurrences)
+DesktopCalendars::~DesktopCalendars()
 {
+    for (ESource *source : m_calendars)
+        g_object_unref(source);
+    if (m_localZone)
+        g_object_unref(m_localZone);
+    if (m_registry)
+        g_object_unref(m_registry);
+}
+
+int DesktopCalendars::open(Clock::time_point deadline)
+{
+    if (m_registry)
+        return int(m_calendars.size());
     GCancellable *cancellable = g_cancellable_new();
     GError *error = nullptr;
-    ESourceRegistry *registry = nullptr;
     {
         const CancelAt cancel(cancellable, deadline);
-        registry = e_source_registry_new_sync(cancellable, &error);
+        m_registry = e_source_registry_new_sync(cancellable, &error);
     }
     g_clear_error(&error);
     g_object_unref(cancellable);
-    if (!registry)
+    if (!m_registry)
         return 0;
 
     // Floating times and dates are the user's local ones.
     const QByteArray zoneName = QTimeZone::systemTimeZoneId();
-    ICalTimezone *localZone = i_cal_timezone_get_builtin_timezone(zoneName.constData());
+    m_localZone = i_cal_timezone_get_builtin_timezone(zoneName.constData());
 
-    int read = 0;
-    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    for (GList *item = sources; item; item = item->next) {
-        const auto now = Clock::now();
-        if (now >= deadline)
-            break;
-        GCancellable *sourceCancellable = g_cancellable_new();
-        {
-            const CancelAt cancel(sourceCancellable, std::min(deadline, now + maxPerCalendar));
-            // Not waiting for an account to go online: its backend keeps what it last fetched,
-            // and on a machine it deems offline every wait would run to its end (-1: no wait).
-            EClient *client =
-                e_cal_client_connect_sync(E_SOURCE(item->data), E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                          guint32(-1), sourceCancellable, &error);
-            g_clear_error(&error);
-            if (client) {
-                if (localZone)
-                    e_cal_client_set_default_timezone(E_CAL_CLIENT(client), localZone);
-                InstanceContext context{&sink, maxOccurrences, {}};
-                e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), time_t(window.from),
-                                                     time_t(window.to), sourceCancellable,
-                                                     takeInstance, &context);
-                if (!g_cancellable_is_cancelled(sourceCancellable))
-                    ++read;
-                g_object_unref(client);
-            }
-        }
-        g_object_unref(sourceCancellable);
-    }
+    GList *sources = e_source_registry_list_enabled(m_registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList *item = sources; item; item = item->next)
+        m_calendars.push_back(E_SOURCE(g_object_ref(item->data)));
     g_list_free_full(sources, g_object_unref);
-    if (localZone)
-        g_object_unref(localZone);
-    g_object_unref(registry);
+    // The same order in every process that lists them, so that a calendar is known by its place.
+    std::sort(m_calendars.begin(), m_calendars.end(), [](ESource *a, ESource *b) {
+        return std::strcmp(e_source_get_uid(a), e_source_get_uid(b)) < 0;
+    });
+    return int(m_calendars.size());
+}
+
+bool DesktopCalendars::read(int index, const Window &window, const OccurrenceSink &sink,
+                            Clock::time_point deadline, int maxOccurrences)
+{
+    if (index < 0 || index >= int(m_calendars.size()) || Clock::now() >= deadline)
+        return false;
+    bool read = false;
+    GCancellable *cancellable = g_cancellable_new();
+    GError *error = nullptr;
+    {
+        const CancelAt cancel(cancellable, std::min(deadline, Clock::now() + maxPerCalendar));
+        // Not waiting for an account to go online: its backend keeps what it last fetched,
+        // and on a machine it deems offline every wait would run to its end (-1: no wait).
+        EClient *client =
+            e_cal_client_connect_sync(m_calendars[size_t(index)], E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                      guint32(-1), cancellable, &error);
+        g_clear_error(&error);
+        if (client) {
+            if (m_localZone)
+                e_cal_client_set_default_timezone(E_CAL_CLIENT(client), m_localZone);
+            InstanceContext context{&sink, maxOccurrences, {}};
+            e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), time_t(window.from),
+                                                 time_t(window.to), cancellable, takeInstance,
+                                                 &context);
+            read = !g_cancellable_is_cancelled(cancellable);
+            g_object_unref(client);
+        }
+    }
+    g_object_unref(cancellable);
     return read;
 }

@@ -3,9 +3,38 @@
 #include "calendar/reader/Occurrence.h"
 
 #include <chrono>
+#include <vector>
 
-// The enabled calendars of Evolution Data Server, which holds the desktop's accounts. Each
-// calendar gets the time left before `deadline`, at most a few seconds; one that does not answer in
-// time is skipped. Returns how many calendars were read.
-int readDesktopCalendars(const Window &window, const OccurrenceSink &sink,
-                         std::chrono::steady_clock::time_point deadline, int maxOccurrences);
+using ESource = struct _ESource;
+using ESourceRegistry = struct _ESourceRegistry;
+using ICalTimezone = struct _ICalTimezone;
+
+// The enabled calendars of Evolution Data Server, which holds the desktop's accounts, each read
+// on its own so that one that fails or is slow costs only itself.
+class DesktopCalendars
+{
+public:
+    // No calendar may hold the reader longer than this, so that one slow account leaves time
+    // for the others.
+    static constexpr std::chrono::seconds maxPerCalendar{4};
+
+    DesktopCalendars() = default;
+    DesktopCalendars(const DesktopCalendars &) = delete;
+    DesktopCalendars &operator=(const DesktopCalendars &) = delete;
+    ~DesktopCalendars();
+
+    // Connects to the desktop's registry of calendars by `deadline`; how many are enabled, in
+    // the order of their identifiers. Zero when there is no registry.
+    int open(std::chrono::steady_clock::time_point deadline);
+
+    // The occurrences of calendar `index` that overlap `window`, at most `maxOccurrences` per
+    // event. True when it was read whole by `deadline`; a calendar that does not answer in
+    // time is given up.
+    bool read(int index, const Window &window, const OccurrenceSink &sink,
+              std::chrono::steady_clock::time_point deadline, int maxOccurrences);
+
+private:
+    ESourceRegistry *m_registry = nullptr;
+    std::vector<ESource *> m_calendars;
+    ICalTimezone *m_localZone = nullptr;
+};

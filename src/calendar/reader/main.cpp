@@ -4,49 +4,52 @@
 //   fenlo-calendar-reader --from=MS --to=MS [--time-limit=MS]
 // Times are milliseconds since 1970. Within the time limit it always ends with the closing
 // line, saying what it had read by then.
+//
+// The calendars are read in child processes, the files in one and the desktop's calendars in
+// another, side by side, so that neither waits for the other. A file or calendar that crashes
+// its process or overruns its share of the time is skipped, and a new process goes on from
+// the next one; every event is passed on as soon as it is read, so a later failure never takes
+// back an earlier event. This process only lists the folder and passes whole lines on.
 #include "calendar/reader/CalendarFiles.h"
 #include "calendar/reader/DesktopCalendars.h"
+#include "calendar/reader/SourceProcesses.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A runaway calendar must not flood Fenlo; it reads this many lines and more, but no more.
 constexpr int maxEvents = 10000;
+// Kept back from the time limit to gather the last lines and close.
+constexpr auto closingTime = 300ms;
 
-// Writes lines to standard output whole and in order, from the reading thread and from the
-// watchdog; after the closing line nothing more is written.
+// Writes lines to standard output whole and in order; after the closing line nothing more.
 class Output
 {
 public:
-    void event(const Occurrence &occurrence)
+    void event(const QByteArray &line)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closed || m_events >= maxEvents)
+        if (m_events >= maxEvents)
             return;
         ++m_events;
-        write(occurrenceLine(occurrence));
+        write(line);
     }
 
     // Writes the closing line and ends the process at once: no library's teardown may hold it.
     [[noreturn]] void close(int sources)
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_closed) {
-            m_closed = true;
-            write(endLine(sources));
-        }
+        write(endLine(sources));
         ::_exit(0);
     }
 
@@ -65,8 +68,6 @@ private:
         }
     }
 
-    std::mutex m_mutex;
-    bool m_closed = false;
     int m_events = 0;
 };
 
@@ -98,21 +99,45 @@ int main(int argc, char **argv)
     // Whole seconds that still cover the window asked for.
     const auto floorDiv = [](qint64 ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); };
     const Window window{floorDiv(*from), floorDiv(*to + 999)};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const auto limit = std::chrono::milliseconds(limitMs);
+    const auto deadline =
+        ReaderClock::now() + limit - std::min<ReaderClock::duration>(closingTime, limit / 10);
 
-    static Output output;
-    static std::atomic<int> sources{0};
-    std::thread([deadline] {
-        std::this_thread::sleep_until(deadline);
-        output.close(sources);
-    }).detach();
-
-    const OccurrenceSink sink = [](const Occurrence &occurrence) { output.event(occurrence); };
-    if (readCalendarFolder(calendarFolder(), window, sink))
+    Output output;
+    int sources = 0;
+    std::vector<SourceSequence> sequences;
+    const FileLimits limits;
+    // The folder is a calendar of its own as soon as it can be listed: a file in it that can't be
+    // read is skipped, not a reason to say no calendar could be.
+    if (const auto files = listCalendarFiles(calendarFolder(), limits)) {
         ++sources;
-    // Short of the deadline, so that a calendar cut off still leaves the closing line to this
-    // thread rather than to the watchdog.
-    sources += readDesktopCalendars(window, sink, deadline - std::chrono::milliseconds(200),
-                                    FileLimits{}.maxOccurrences);
+        sequences.push_back(SourceSequence{
+            [count = int(files->size())](ReaderClock::time_point) { return count; },
+            [files = *files, window, limits](int index, ReaderClock::time_point itemDeadline,
+                                             const LineOut &out) {
+                readCalendarFile(
+                    files.at(index), window,
+                    [&out](const Occurrence &occurrence) { out(occurrenceLine(occurrence)); },
+                    limits, itemDeadline);
+                return false;
+            },
+        });
+    }
+    // Made here, opened in the reading process: each process lists the calendars anew.
+    const auto desktop = std::make_shared<DesktopCalendars>();
+    sequences.push_back(SourceSequence{
+        [desktop](ReaderClock::time_point openDeadline) { return desktop->open(openDeadline); },
+        [desktop, window, maxOccurrences = limits.maxOccurrences](
+            int index, ReaderClock::time_point itemDeadline, const LineOut &out) {
+            return desktop->read(
+                index, window,
+                [&out](const Occurrence &occurrence) { out(occurrenceLine(occurrence)); },
+                itemDeadline, maxOccurrences);
+        },
+        DesktopCalendars::maxPerCalendar,
+    });
+
+    sources += readInProcesses(sequences, deadline,
+                               [&output](const QByteArray &line) { output.event(line); });
     output.close(sources);
 }

@@ -103,6 +103,7 @@ void ReaderOutput::append(const QByteArray &chunk)
 
 StoreAnswer ReaderOutput::answer() const
 {
-    const bool granted = m_end ? m_end->sources > 0 : !m_events.isEmpty();
+    // An event came from a calendar that could be read, whatever the closing line says.
+    const bool granted = !m_events.isEmpty() || (m_end && m_end->sources > 0);
     return StoreAnswer{granted, m_events};
 }

@@ -43,8 +43,8 @@ public:
 
     void append(const QByteArray &chunk);
     bool full() const { return m_full; }
-    // What arrived: granted when the closing line counted a readable calendar, or, without a
-    // closing line (the reader was stopped), when any event arrived.
+    // What arrived: granted when any event arrived (also from a reader stopped before its
+    // closing line) or the closing line counted a readable calendar.
     StoreAnswer answer() const;
 
 private:
