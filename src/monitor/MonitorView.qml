@@ -81,10 +81,18 @@ Item {
         }
     }
 
+    // One process; the same item stays with its pid from sample to sample.
     component ProcessItem: Rectangle {
         id: row
-        required property var modelData
-        implicitHeight: Math.max(name.implicitHeight, 16) + 8
+        required property int pid
+        required property string name
+        required property string cpuText
+        required property string memoryText
+        required property string iconSource
+        required property bool isApp
+        required property string quitHelp
+        objectName: "processRow"
+        implicitHeight: Math.max(nameLabel.implicitHeight, 16) + 8
         radius: 7
         color: Qt.rgba(1, 1, 1, 0.07)
 
@@ -97,27 +105,27 @@ Item {
             height: 16
             Image {
                 anchors.fill: parent
-                visible: row.modelData.iconSource !== ""
-                source: row.modelData.iconSource
+                visible: row.iconSource !== ""
+                source: row.iconSource
                 sourceSize: Qt.size(32, 32)
                 smooth: true
             }
             Symbol {
                 anchors.centerIn: parent
-                visible: row.modelData.iconSource === ""
+                visible: row.iconSource === ""
                 name: "gearshape"
                 size: 11
                 color: Qt.rgba(1, 1, 1, 0.5)
             }
         }
         PlainText {
-            id: name
+            id: nameLabel
             anchors.left: icon.right
             anchors.leftMargin: 8
             anchors.right: cpu.left
             anchors.rightMargin: 8 + 4
             anchors.verticalCenter: parent.verticalCenter
-            text: row.modelData.name
+            text: row.name
             font.pixelSize: 12
             color: "white"
             elide: Text.ElideRight
@@ -133,7 +141,7 @@ Item {
             TabularDigits {
                 id: cpuLabel
                 anchors.right: parent.right
-                text: row.modelData.cpuText
+                text: row.cpuText
                 pixelSize: 11
                 weight: Font.Medium
             }
@@ -148,7 +156,7 @@ Item {
             TabularDigits {
                 id: memoryLabel
                 anchors.right: parent.right
-                text: row.modelData.memoryText
+                text: row.memoryText
                 pixelSize: 11
                 weight: Font.Medium
             }
@@ -162,19 +170,21 @@ Item {
             name: "xmark.circle.fill"
             size: 12
             color: Qt.rgba(1, 1, 1, 0.55)
-            opacity: row.modelData.isApp ? 1 : 0
+            opacity: row.isApp ? 1 : 0
             MouseArea {
                 id: quitArea
+                objectName: "quitArea"
                 anchors.fill: parent
                 anchors.margins: -3
-                enabled: row.modelData.isApp
+                enabled: row.isApp
                 hoverEnabled: true
-                onClicked: view.model.quit(row.modelData.pid)
+                onClicked: view.model.quit(row.pid)
             }
         }
         ToolTipBubble {
+            objectName: "quitHelp"
             target: quitArea
-            text: row.modelData.quitHelp
+            text: row.quitHelp
             anchors.right: quit.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -249,8 +259,13 @@ Item {
 
             Column {
                 id: rows
+                objectName: "processRows"
                 width: parent.width
                 spacing: 3
+                // Rows that reorder under the pointer would take a click meant for another.
+                HoverHandler {
+                    onHoveredChanged: view.model.pointerOverRows = hovered
+                }
                 Repeater {
                     model: view.model.rows
                     delegate: ProcessItem {

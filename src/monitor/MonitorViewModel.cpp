@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -99,6 +100,152 @@ QString iconSource(const QString &icon)
 
 } // namespace MonitorViewRules
 
+ProcessListModel::ProcessListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ProcessListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+QVariant ProcessListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Shown &shown = m_shown.at(index.row());
+    const ProcessRow &row = shown.row;
+    switch (role) {
+    case pidRole:
+        return row.pid;
+    case nameRole:
+        return shown.name;
+    case cpuTextRole:
+        return MonitorViewRules::cpuText(row.cpu);
+    case memoryTextRole:
+        return MonitorViewRules::memoryLabel(row.memoryMB);
+    case iconSourceRole:
+        return shown.iconSource;
+    case isAppRole:
+        return row.isApp && shown.listed;
+    case quitHelpRole:
+        return viewText(QT_TRANSLATE_NOOP("MonitorView", "Quit %1")).arg(shown.name);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ProcessListModel::roleNames() const
+{
+    return {{pidRole, "pid"},
+            {nameRole, "name"},
+            {cpuTextRole, "cpuText"},
+            {memoryTextRole, "memoryText"},
+            {iconSourceRole, "iconSource"},
+            {isAppRole, "isApp"},
+            {quitHelpRole, "quitHelp"}};
+}
+
+QList<qint32> ProcessListModel::pids() const
+{
+    QList<qint32> pids;
+    for (const Shown &shown : m_shown)
+        pids.append(shown.row.pid);
+    return pids;
+}
+
+void ProcessListModel::setRows(const QList<ProcessRow> &rows)
+{
+    // A pid names one row; a listing that repeats one keeps its first.
+    m_latest.clear();
+    QSet<qint32> seen;
+    for (const ProcessRow &row : rows)
+        if (!seen.contains(row.pid)) {
+            seen.insert(row.pid);
+            m_latest.append(row);
+        }
+    // Nothing shown is nothing to hold still.
+    if (!m_held || m_shown.isEmpty()) {
+        catchUp();
+        return;
+    }
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const qint32 pid = m_shown.at(i).row.pid;
+        const auto latest = std::find_if(m_latest.cbegin(), m_latest.cend(),
+                                         [pid](const ProcessRow &row) { return row.pid == pid; });
+        if (latest != m_latest.cend())
+            update(i, *latest, true);
+        else
+            update(i, m_shown.at(i).row, false);
+    }
+}
+
+void ProcessListModel::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (!held)
+        catchUp();
+}
+
+void ProcessListModel::catchUp()
+{
+    QSet<qint32> latestPids;
+    for (const ProcessRow &row : std::as_const(m_latest))
+        latestPids.insert(row.pid);
+    // From the end, so that the indices still to look at hold.
+    for (int i = int(m_shown.size()) - 1; i >= 0; --i) {
+        if (latestPids.contains(m_shown.at(i).row.pid))
+            continue;
+        beginRemoveRows({}, i, i);
+        m_shown.removeAt(i);
+        endRemoveRows();
+    }
+    for (int i = 0; i < m_latest.size(); ++i) {
+        const ProcessRow &row = m_latest.at(i);
+        int at = -1;
+        for (int j = i; j < m_shown.size() && at < 0; ++j)
+            if (m_shown.at(j).row.pid == row.pid)
+                at = j;
+        if (at < 0) {
+            beginInsertRows({}, i, i);
+            m_shown.insert(i, Shown{row, OutsideText::oneLine(row.name),
+                                    MonitorViewRules::iconSource(row.icon), true});
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows({}, at, at, {}, i);
+            m_shown.move(at, i);
+            endMoveRows();
+        }
+        update(i, row, true);
+    }
+}
+
+void ProcessListModel::update(int index, const ProcessRow &row, bool listed)
+{
+    Shown &shown = m_shown[index];
+    QList<int> roles;
+    if (row.name != shown.row.name) {
+        shown.name = OutsideText::oneLine(row.name);
+        roles << nameRole << quitHelpRole;
+    }
+    if (row.cpu != shown.row.cpu)
+        roles << cpuTextRole;
+    if (row.memoryMB != shown.row.memoryMB)
+        roles << memoryTextRole;
+    if (row.icon != shown.row.icon) {
+        shown.iconSource = MonitorViewRules::iconSource(row.icon);
+        roles << iconSourceRole;
+    }
+    if ((row.isApp && listed) != (shown.row.isApp && shown.listed))
+        roles << isAppRole;
+    shown.row = row;
+    shown.listed = listed;
+    if (!roles.isEmpty())
+        emit dataChanged(this->index(index), this->index(index), roles);
+}
+
 MonitorViewModel::MonitorViewModel(ResourceMonitor &monitor, NotchState &state,
                                    AppSettings &settings, QObject *parent)
     : QObject(parent), m_monitor(monitor), m_state(state), m_settings(settings)
@@ -106,7 +253,11 @@ MonitorViewModel::MonitorViewModel(ResourceMonitor &monitor, NotchState &state,
     connect(&monitor, &ResourceMonitor::cpuPercentChanged, this, &MonitorViewModel::changed);
     connect(&monitor, &ResourceMonitor::memoryUsedGBChanged, this, &MonitorViewModel::changed);
     connect(&monitor, &ResourceMonitor::sortChanged, this, &MonitorViewModel::sortChanged);
-    connect(&monitor, &ResourceMonitor::rowsChanged, this, &MonitorViewModel::rowsChanged);
+    m_rows.setRows(monitor.rows());
+    connect(&monitor, &ResourceMonitor::rowsChanged, this, [this] {
+        m_rows.setRows(m_monitor.rows());
+        emit rowsChanged();
+    });
     connect(&monitor, &ResourceMonitor::loadedChanged, this, &MonitorViewModel::rowsChanged);
     connect(&state, &NotchState::expandedChanged, this, &MonitorViewModel::follow);
     connect(&state, &NotchState::tabChanged, this, &MonitorViewModel::follow);
@@ -123,6 +274,17 @@ void MonitorViewModel::follow()
     m_showing = showing;
     if (showing)
         m_monitor.refresh();
+    else
+        setPointerOverRows(false);
+}
+
+void MonitorViewModel::setPointerOverRows(bool over)
+{
+    if (over == m_rows.held())
+        return;
+    m_rows.setHeld(over);
+    emit pointerOverRowsChanged();
+    emit rowsChanged();
 }
 
 QString MonitorViewModel::cpuTitle() const
@@ -187,33 +349,15 @@ QVariantList MonitorViewModel::sortButtons() const
     return buttons;
 }
 
-QVariantList MonitorViewModel::rows() const
-{
-    QVariantList list;
-    for (const ProcessRow &row : m_monitor.rows()) {
-        const QString name = OutsideText::oneLine(row.name);
-        list.append(QVariantMap{
-            {QStringLiteral("pid"), row.pid},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("cpuText"), MonitorViewRules::cpuText(row.cpu)},
-            {QStringLiteral("memoryText"), MonitorViewRules::memoryLabel(row.memoryMB)},
-            {QStringLiteral("iconSource"), MonitorViewRules::iconSource(row.icon)},
-            {QStringLiteral("isApp"), row.isApp},
-            {QStringLiteral("quitHelp"),
-             viewText(QT_TRANSLATE_NOOP("MonitorView", "Quit %1")).arg(name)},
-        });
-    }
-    return list;
-}
-
+// By the rows shown, which may be held ones when the latest sample has none.
 bool MonitorViewModel::showsRows() const
 {
-    return !m_monitor.rows().isEmpty();
+    return m_rows.rowCount() > 0;
 }
 
 QString MonitorViewModel::hintText() const
 {
-    if (!m_monitor.rows().isEmpty())
+    if (showsRows())
         return {};
     return m_monitor.loaded()
                ? viewText(QT_TRANSLATE_NOOP("MonitorView", "Couldn't read the process list."))

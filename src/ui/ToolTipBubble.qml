@@ -1,7 +1,7 @@
 import QtQuick
 import Fenlo
 
-// A tooltip for `target`, shown below it after the pointer rests there.
+// A tooltip for `target`, shown after the pointer rests there and only while it stays.
 Rectangle {
     id: bubble
     required property MouseArea target
@@ -9,7 +9,7 @@ Rectangle {
     // Longer texts wrap at this width.
     property real maximumWidth: 10000
 
-    visible: false
+    visible: tracker.shown
     z: 100
     width: label.implicitWidth + 12
     height: label.implicitHeight + 6
@@ -26,14 +26,10 @@ Rectangle {
         color: "white"
         font.pixelSize: 11
     }
-    Timer {
-        interval: 700
-        running: bubble.target.containsMouse && !bubble.target.pressed
-        onTriggered: bubble.visible = true
-    }
-    Connections {
+    ToolTipTracker {
+        id: tracker
         target: bubble.target
-        function onContainsMouseChanged() { if (!bubble.target.containsMouse) bubble.visible = false }
-        function onPressed() { bubble.visible = false }
+        hovered: bubble.target.containsMouse
+        pressed: bubble.target.pressed
     }
 }
