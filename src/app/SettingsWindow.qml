@@ -8,6 +8,10 @@ import Fenlo
 ApplicationWindow {
     id: window
     required property SettingsViewModel model
+    // The height the whole form asks for with its padding; the controller sizes the window to
+    // it as far as the screen allows.
+    readonly property real formHeight: form.implicitHeight + scroller.topPadding
+                                       + scroller.bottomPadding
 
     title: model.windowTitle
 
@@ -74,13 +78,22 @@ ApplicationWindow {
         }
     }
 
-    // The window keeps its size; with a larger desktop font the form scrolls rather than being cut.
+    // Where the screen is too low for the whole form, it scrolls rather than being cut, with
+    // its scroll bar shown beside it throughout.
     ScrollView {
         id: scroller
         anchors.fill: parent
         padding: 10
+        rightPadding: padding + (ScrollBar.vertical.policy === ScrollBar.AlwaysOn
+                                 ? ScrollBar.vertical.width : 0)
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                   : ScrollBar.AlwaysOff
+        // As wide as the window; its lines wrap instead.
+        contentWidth: availableWidth
 
         ColumnLayout {
+            id: form
+            objectName: "form"
             width: scroller.availableWidth
             spacing: 8
 
@@ -106,7 +119,15 @@ ApplicationWindow {
                         color: window.palette.windowText
                     }
                     ComboBox {
+                        id: delay
                         Layout.fillWidth: true
+                        // Fusion's box stays 24 high whatever the font; here it grows with
+                        // its text, which a larger font would otherwise cut.
+                        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                                 delay.contentItem.contentHeight
+                                                 + delay.contentItem.topPadding
+                                                 + delay.contentItem.bottomPadding
+                                                 + topPadding + bottomPadding)
                         model: window.model.delayChoices
                         currentIndex: window.model.delayIndex
                         onActivated: index => window.model.delayIndex = index

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <QtGlobal>
+
 #include <memory>
 
 class AppSettings;
@@ -23,9 +26,18 @@ public:
     QQuickWindow *window() const { return m_window.get(); }
     SettingsViewModel *model() const { return m_model.get(); }
 
+    // The window's height for a form of `formHeight` on a screen whose free area, less the
+    // window's frame, is `availableHeight` high (0 when unknown): the whole form where it fits,
+    // else as high as the screen allows, the form then scrolling.
+    static int heightFor(qreal formHeight, int availableHeight);
+
 private:
+    void fitToForm();
+
     LoginItem &m_loginItem;
     std::unique_ptr<SettingsViewModel> m_model;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
+    // The window manager's frame when the window was last fitted to its form.
+    QMargins m_fittedFrame;
 };

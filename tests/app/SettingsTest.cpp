@@ -12,11 +12,15 @@
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -216,8 +220,9 @@ TEST_F(SettingsTest, ShowingTwiceKeepsOneWindow)
     QQuickWindow *first = controller.window();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->size(), QSize(420, 560));
-    EXPECT_EQ(first->minimumSize(), first->maximumSize());
+    EXPECT_EQ(first->width(), 420);
+    EXPECT_EQ(first->minimumSize(), first->size()) << "the user can resize it";
+    EXPECT_EQ(first->maximumSize(), first->size()) << "the user can resize it";
     EXPECT_EQ(first->title(), "Fenlo Settings");
     first->close();
     EXPECT_FALSE(first->isVisible());
@@ -242,7 +247,12 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
     }
     QQuickWindow &window = *controller.window();
     EXPECT_EQ(window.title(), "Fenlo Settings");
-    EXPECT_EQ(window.size(), QSize(420, 560));
+    // As high as the whole form, which has nothing to scroll.
+    EXPECT_EQ(window.width(), 420);
+    EXPECT_EQ(window.height(), int(std::ceil(window.property("formHeight").toReal())));
+    const QList<QQuickItem *> flickables = itemsOf(window, "QQuickFlickable");
+    ASSERT_EQ(flickables.size(), 1);
+    EXPECT_LE(flickables[0]->property("contentHeight").toReal(), flickables[0]->height());
 
     const QList<QQuickItem *> boxes = itemsOf(window, "QQuickCheckBox");
     ASSERT_EQ(boxes.size(), 6 + 1 + 5 + 1);
@@ -325,7 +335,34 @@ TEST_F(SettingsTest, SpanishTitleAndSections)
     QCoreApplication::removeTranslator(&spanish);
 }
 
-TEST_F(SettingsTest, ALargerFontScrollsTheFormRatherThanCuttingIt)
+TEST(SettingsWindowHeight, FollowsTheFormUpToTheScreen)
+{
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    const struct
+    {
+        qreal form;
+        int available;
+        int height;
+    } cases[] = {
+        {534, 1000, 534},         // the whole form
+        {534.2, 1000, 535},       // with its last fraction of a pixel
+        {900, 700, 700},          // the screen's free height, the rest scrolling
+        {900, 0, 900},            // a screen that says nothing of its height
+        {900, 40, 120},           // never a sliver
+        {nan, 700, 560},          // a form not laid out yet
+        {inf, 700, 560},          // nor one measured as endless
+        {-5, 700, 560},           // nor as less than nothing
+        {1e12, 0, (1 << 24) - 1}, // Qt's largest window
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SettingsWindowController::heightFor(c.form, c.available), c.height)
+            << "form " << c.form << ", screen " << c.available;
+}
+
+// A larger desktop font makes the form higher: the window grows with it to the whole form, and
+// only where the screen ends does the form scroll, down to its last box.
+TEST_F(SettingsTest, ALargerFontMakesTheWindowHigherAndScrollsOnlyWhereTheScreenEnds)
 {
     const auto login = createSystemLoginItem();
     SettingsWindowController controller(*login);
@@ -333,24 +370,68 @@ TEST_F(SettingsTest, ALargerFontScrollsTheFormRatherThanCuttingIt)
     ASSERT_TRUE(controller.window());
     QQuickWindow &window = *controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QFont large = window.property("font").value<QFont>();
-    large.setPixelSize(20);
-    window.setProperty("font", large);
-
+    // The screen's free height less the window's frame.
+    const int available = window.screen()->availableGeometry().height() -
+                          window.frameMargins().top() - window.frameMargins().bottom();
     const QList<QQuickItem *> flickables = itemsOf(window, "QQuickFlickable");
     ASSERT_EQ(flickables.size(), 1);
     QQuickItem &form = *flickables.first();
-    // The layouts settle on the next frames.
-    qreal end = 0;
-    for (int frame = 0; frame < 20 && end <= 0; ++frame) {
-        QTest::qWait(20);
-        end = form.property("contentHeight").toReal() - form.height();
+    const int normalHeight = window.height();
+
+    for (const int pixelSize : {14, 19, 32}) {
+        QFont font = window.property("font").value<QFont>();
+        font.setPixelSize(pixelSize);
+        window.setProperty("font", font);
+        // The layouts settle, and the window follows, on the next frames.
+        qreal formHeight = 0;
+        const auto settled = [&] {
+            const qreal before = formHeight;
+            formHeight = window.property("formHeight").toReal();
+            return formHeight == before &&
+                   window.height() == std::min(int(std::ceil(formHeight)), available) &&
+                   window.height() > normalHeight;
+        };
+        for (int frame = 0; frame < 100 && !settled(); ++frame)
+            QTest::qWait(20);
+        ASSERT_TRUE(settled()) << pixelSize << " px: the window is " << window.height()
+                               << " high for a form of " << formHeight;
+        EXPECT_EQ(window.width(), 420);
+        // The choice's text has the room it needs inside the box's padding.
+        QQuickItem *choice = itemsOf(window, "QQuickComboBox").value(0);
+        ASSERT_TRUE(choice);
+        const auto *text = choice->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(text);
+        EXPECT_GE(text->height() - text->property("topPadding").toReal() -
+                      text->property("bottomPadding").toReal(),
+                  text->property("contentHeight").toReal())
+            << pixelSize << " px: the choice's text is cut";
+        const qreal end = form.property("contentHeight").toReal() - form.height();
+        // The scroll bars shown: none across, the form being as wide as the window.
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *shown : itemsOf(window, "QQuickScrollBar")) {
+            if (shown->property("orientation").toInt() == Qt::Vertical)
+                bar = shown;
+            else
+                EXPECT_GE(shown->property("size").toReal(), 1.0) << "the form scrolls across";
+        }
+        if (pixelSize < 32) {
+            ASSERT_LE(formHeight, available) << "the form no longer fits: the test shows nothing";
+            EXPECT_LE(end, 0) << "the form scrolls in a window that holds all of it";
+            EXPECT_FALSE(bar) << "a scroll bar with nothing to scroll";
+        } else {
+            ASSERT_GT(formHeight, available) << "the form still fits: the test shows nothing";
+            ASSERT_GT(end, 0) << "the form is cut rather than scrolled";
+            ASSERT_TRUE(bar) << "nothing shows that the form goes on";
+            // Beside the form, not over its frames.
+            for (QQuickItem *box : itemsOf(window, "QQuickGroupBox"))
+                EXPECT_LE(box->mapRectToScene(box->boundingRect()).right(),
+                          bar->mapRectToScene(bar->boundingRect()).left());
+            form.setProperty("contentY", end);
+        }
+        QQuickItem &last = *itemsOf(window, "QQuickCheckBox").last();
+        EXPECT_EQ(last.property("text").toString(), "Open Fenlo at login");
+        EXPECT_TRUE(
+            QRectF(QPointF(), window.size()).contains(last.mapRectToScene(last.boundingRect())))
+            << pixelSize << " px: the last box is cut off";
     }
-    ASSERT_GT(end, 0) << "the form still fits at this size: the test shows nothing";
-    EXPECT_EQ(window.size(), QSize(420, 560));
-    form.setProperty("contentY", end);
-    QQuickItem &last = *itemsOf(window, "QQuickCheckBox").last();
-    EXPECT_EQ(last.property("text").toString(), "Open Fenlo at login");
-    EXPECT_TRUE(QRectF(QPointF(), window.size()).contains(last.mapRectToScene(last.boundingRect())))
-        << "scrolled to the end, the last box is still cut off";
 }

@@ -488,3 +488,89 @@ TEST_P(WaylandEndToEndTest, FollowsItsOutputToANewSizeAndScale)
     EXPECT_TRUE(waitUntil([&] { return blackRunWidth(sway.grab(area), bodyRow) == 0; }, 5000))
         << "the panel did not close";
 }
+
+namespace {
+
+// A bar along the top of the screen, as many sway desktops have, in a colour of its own.
+constexpr QRgb barColour = 0x8a3b2e;
+const char topBar[] = "bar {\n"
+                      "    position top\n"
+                      "    colors {\n"
+                      "        background #8a3b2e\n"
+                      "    }\n"
+                      "}\n";
+// Beside the bar's workspace button.
+const QPoint onTheBar(200, 1);
+
+class WaylandBarEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!sway.isRunning())
+            GTEST_SKIP() << "no headless sway here: " << sway.error().toStdString();
+        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(waitUntil([&] { return pixel(onTheBar) == barColour; }, 15000))
+            << "the bar never showed";
+        fenlo.setProcessEnvironment(sway.clientEnvironment(
+            fenloEnvironment(bus.address(), QString(), config.path(), "en")));
+        fenlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fenlo.start(FENLO_BINARY, {});
+    }
+
+    void TearDown() override
+    {
+        fenlo.terminate();
+        fenlo.waitForFinished(3000);
+    }
+
+    QRgb pixel(const QPoint &at) const
+    {
+        const QImage shot = sway.grab(QRect(at, QSize(1, 1)));
+        return shot.isNull() ? 0xff000001 : shot.pixel(0, 0) & 0xffffff;
+    }
+
+    HeadlessSway sway{outputSize, 1, QString::fromLatin1(topBar)};
+    PrivateBus bus;
+    QTemporaryDir config;
+    QProcess fenlo;
+};
+
+} // namespace
+
+// The notch belongs on the screen's top edge above any bar: its top row is the screen's first,
+// and the pointer pushed against the edge opens it.
+TEST_F(WaylandBarEndToEndTest, TheNotchHangsFromTheScreensTopEdgeOverABarAndTheEdgeOpensIt)
+{
+    int barHeight = 0;
+    while (barHeight < 100 && pixel({onTheBar.x(), barHeight}) == barColour)
+        ++barHeight;
+    ASSERT_GE(barHeight, 10) << "the bar is too low to tell where the notch hangs";
+
+    // Settled once two grabs a moment apart agree, as the notch springs into place.
+    const auto topRowIsTheNotch = [&] {
+        const QImage shot = sway.grab(panelArea);
+        return !shot.isNull() && widthApartFrom(shot, 0, barColour) == 190 &&
+               blackRunWidth(shot, 0) == 190;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!topRowIsTheNotch())
+                return false;
+            waitUntil([] { return false; }, 300);
+            return topRowIsTheNotch();
+        },
+        15000))
+        << "the screen's top row shows no collapsed notch (the bar is " << barHeight
+        << " pixels high)";
+    const QImage shot = sway.grab(panelArea);
+    // Notch coordinates within the panel area: x 235 to 424, rows 0 to 23.
+    EXPECT_EQ(shot.pixel(330, 23) & 0xffffff, 0u) << "the notch's bottom row";
+    EXPECT_NE(shot.pixel(330, 24) & 0xffffff, 0u) << "below the notch";
+    EXPECT_EQ(shot.pixel(232, 0) & 0xffffff, barColour) << "the bar left of the notch";
+
+    ASSERT_TRUE(sway.moveCursor({outputSize.width() / 2, 0}));
+    EXPECT_TRUE(
+        waitUntil([&] { return blackRunWidth(sway.grab(panelArea), bodyRow) == 660; }, 5000))
+        << "the pointer on the screen's top edge did not open the notch";
+}

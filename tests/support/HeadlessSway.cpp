@@ -18,7 +18,7 @@ constexpr uid_t unprivileged = 65534;
 
 } // namespace
 
-HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale)
+HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale, const QString &extraConfig)
 {
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
@@ -35,7 +35,8 @@ HeadlessSway::HeadlessSway(const QSize &logicalSize, int scale)
                        .arg(logicalSize.width() * scale)
                        .arg(logicalSize.height() * scale)
                        .arg(scale)
-                       .toUtf8());
+                       .toUtf8() +
+                   extraConfig.toUtf8());
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -16,7 +16,8 @@
 class HeadlessSway
 {
 public:
-    HeadlessSway(const QSize &logicalSize, int scale);
+    // `extraConfig` is added to the compositor's configuration, such as a bar of its own.
+    HeadlessSway(const QSize &logicalSize, int scale, const QString &extraConfig = QString());
     ~HeadlessSway();
 
     // For a test program whose own application is the client: starts the compositor (which

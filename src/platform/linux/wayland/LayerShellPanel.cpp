@@ -262,7 +262,9 @@ private:
             [this] { QTimer::singleShot(0, &m_window, [this] { remap(); }); });
         m_layer->set_anchor(QtWayland::zwlr_layer_surface_v1::anchor_top |
                             QtWayland::zwlr_layer_surface_v1::anchor_left);
-        m_layer->set_exclusive_zone(0);
+        // Placed against the output's own edges, over any bar, rather than inside the area
+        // that other layers leave free (what a zone of 0 asks for).
+        m_layer->set_exclusive_zone(-1);
         m_layer->set_keyboard_interactivity(keyboardInteractivity());
         applyLayerGeometry();
         // The first commit carries no buffer; the compositor answers with a configure, and
@@ -280,6 +282,8 @@ private:
             map();
     }
 
+    bool offersKeyboardOnDemand() { return m_shell.QtWayland::zwlr_layer_shell_v1::version() >= 4; }
+
     // The layer takes the keyboard only while a control in it is typed into: on demand where
     // the compositor offers that (the user may click elsewhere and type there), else
     // exclusively, which ends when the panel collapses.
@@ -287,7 +291,7 @@ private:
     {
         if (!m_keyboardWanted)
             return QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_none;
-        return m_shell.QtWayland::zwlr_layer_shell_v1::version() >= 4
+        return offersKeyboardOnDemand()
                    ? QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_on_demand
                    : QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_exclusive;
     }
@@ -299,6 +303,18 @@ private:
         m_keyboardWanted = wanted;
         if (!m_layer)
             return;
+        if (!wanted && !offersKeyboardOnDemand()) {
+            // A layer that held the keyboard exclusively stays the active window on KWin 5.27
+            // when it lets go, and keys go nowhere until the user clicks a window; once the
+            // layer's surface goes, the compositor gives the keyboard back to the window that
+            // had it. A new surface takes the layer's place, after the key or tick that asked
+            // for this has been handled in the old one.
+            QTimer::singleShot(0, &m_window, [this] {
+                if (!m_keyboardWanted)
+                    remap();
+            });
+            return;
+        }
         m_layer->set_keyboard_interactivity(keyboardInteractivity());
         // The layer's state is applied with the surface's next commit; it is made now rather
         // than with the next frame, which may be long in coming.
