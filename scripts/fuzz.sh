@@ -28,21 +28,50 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# Seeds too big to keep in the repository, made for each run into build-fuzz/seeds/<target>.
+make_seeds() {
+  local dir=$build/seeds/$1
+  case $1 in
+  settings)
+    # A list nested 40,000 deep (680 KB), as Qt's INI reader decodes "@Variant(...)" values: its
+    # recursion overflowed the stack. Under one of Fenlo's keys, and under another.
+    mkdir -p "$dir"
+    local level='\\0\\0\\0\\t\\0\\0\\0\\x1%.0s'
+    for key in fenlo.tray other.deep; do
+      {
+        printf '[General]\nfenlo.haptics=false\n%s=@Variant(' "$key"
+        # shellcheck disable=SC2046,SC2059 # one level per number
+        printf "$level" $(seq 40000)
+        printf '\\0\\0\\0\\n\\0\\0\\0\\0)\nfenlo.note=kept\n'
+      } >"$dir/deep-$key"
+    done
+    ;;
+  esac
+}
+
+# Inputs longer than libFuzzer's default (4 KB) where the fault needs them.
+max_len() {
+  case $1 in
+  settings) echo 1048576 ;;
+  *) echo 0 ;;
+  esac
+}
+
 # An allocation no machine could hold fails as it does outside the sanitizers (glibc returns
-# null; Qt's readers give up), instead of stopping the run: QSettings, for one, tries the sizes
-# a settings file claims.
+# null; Qt's readers give up), instead of stopping the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/artifacts" "$build/logs"
   log="$build/logs/$target.log"
-  # One worker, bounded memory, and any input that takes seconds counts as a hang. The settings
-  # reader runs on glibc's allocator (see fuzz/CMakeLists.txt), so its limit is on what it
-  # touches, as in Fenlo.
+  corpora=("$build/corpus/$target" "$root/fuzz/corpus/$target")
+  make_seeds "$target"
+  [ -d "$build/seeds/$target" ] && corpora+=("$build/seeds/$target")
+  # One worker, bounded memory, and any input that takes seconds counts as a hang.
   if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
-    "$build/corpus/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    -max_len="$(max_len "$target")" -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$target-" "${corpora[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log")
     echo "fuzz $target: ${runs:-?} runs in ${seconds}s, no crash, peak ${rss:-?} MB"

@@ -346,4 +346,19 @@ su petición al que ya se ejecuta (--settings abre su ventana de ajustes) y term
         <translation>Pruebe «fenlo --help» para ver las opciones.</translation>
     </message>
 </context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>fenlo: the settings file %1 is larger than %2 MiB and is not read; Fenlo starts with its default settings.</source>
+        <translation>fenlo: el archivo de ajustes %1 ocupa más de %2 MiB y no se lee; Fenlo empieza con los ajustes predeterminados.</translation>
+    </message>
+    <message>
+        <source>fenlo: the settings file %1 is larger than %2 MiB; it is kept as %3 and Fenlo starts with its default settings.</source>
+        <translation>fenlo: el archivo de ajustes %1 ocupa más de %2 MiB; se guarda como %3 y Fenlo empieza con los ajustes predeterminados.</translation>
+    </message>
+    <message>
+        <source>fenlo: the settings would take more than %1 MiB, or a list of more than %2 items, and are not saved; the file keeps what was saved last.</source>
+        <translation>fenlo: los ajustes ocuparían más de %1 MiB, o una lista de más de %2 elementos, y no se guardan; el archivo conserva lo último que se guardó.</translation>
+    </message>
+</context>
 </TS>

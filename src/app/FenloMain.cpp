@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/SettingsFile.h"
 #include "app/StatusItem.h"
 #include "app/Translations.h"
 #include "platform/AppInstance.h"
@@ -111,8 +112,11 @@ int fenloMain(int argc, char **argv)
     addProgramIconPath(QCoreApplication::applicationDirPath());
     quitOnTerminationSignals(app);
 
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("fenlo"),
+    // The INI file in its usual place, read by Fenlo's own bounded reader.
+    QSettings store(SettingsFile::format(), QSettings::UserScope, QStringLiteral("fenlo"),
                     QStringLiteral("fenlo"));
+    if (const auto notice = SettingsFile::setAsideIfTooLarge(store))
+        std::fputs(notice->toLocal8Bit().constData(), stderr);
     AppDelegate delegate(store);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
