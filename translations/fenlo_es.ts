@@ -218,6 +218,22 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en ~/.local/share/fen
         <source>Start</source>
         <translation>Iniciar</translation>
     </message>
+    <message>
+        <source>Part %1 of %2</source>
+        <translation>Parte %1 de %2</translation>
+    </message>
+    <message>
+        <source>Only part of the text fitted: a note holds at most %1 characters.</source>
+        <translation>Solo ha cabido parte del texto: una nota admite como máximo %1 caracteres.</translation>
+    </message>
+    <message>
+        <source>This note was longer than %1 characters. Its beginning is here; the whole note is kept in %2.</source>
+        <translation>Esta nota tenía más de %1 caracteres. Aquí está su comienzo; la nota completa se guarda en %2.</translation>
+    </message>
+    <message>
+        <source>This note is longer than %1 characters and could not be copied, so only its beginning is shown and it cannot be edited here.</source>
+        <translation>Esta nota tiene más de %1 caracteres y no se ha podido copiar, así que solo se muestra su comienzo y no se puede editar aquí.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>

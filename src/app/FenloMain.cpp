@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/SettingsFile.h"
 #include "app/StatusItem.h"
+#include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "platform/AppInstance.h"
 #include "platform/LoginItem.h"
@@ -13,49 +14,9 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-// A logout or `kill` sends SIGTERM: quit through the event loop so the usual shutdown runs.
-void quitOnTerminationSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
-        // Keys typed just before the signal still count: take in what the display server
-        // has sent so far, then quit.
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-        app.quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-
-} // namespace
 
 int fenloMain(int argc, char **argv)
 {
@@ -110,7 +71,7 @@ int fenloMain(int argc, char **argv)
         return 0;
 
     addProgramIconPath(QCoreApplication::applicationDirPath());
-    quitOnTerminationSignals(app);
+    quitOnTerminationSignals();
 
     // The INI file in its usual place, read by Fenlo's own bounded reader.
     QSettings store(SettingsFile::format(), QSettings::UserScope, QStringLiteral("fenlo"),

@@ -33,7 +33,10 @@ Item {
         }
         Flickable {
             id: scroller
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: footer.visible ? footer.top : parent.bottom
             anchors.margins: 8
             clip: true
             contentWidth: width
@@ -55,13 +58,14 @@ Item {
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 persistentSelection: false
+                readOnly: !view.model.editable
                 font.pixelSize: 13
                 color: "white"
                 selectionColor: view.model.accent
                 selectedTextColor: "white"
-                // Typing writes the note, which comes back here unchanged.
-                text: view.model.note
-                onTextChanged: view.model.setNote(text)
+                // Typing edits the page, which comes back here unchanged unless it was cut.
+                text: view.model.pageText
+                onTextChanged: view.model.setPageText(text)
                 // Handlers see the press before the editor does, and leave it to the editor.
                 TapHandler {
                     onPressedChanged: {
@@ -76,9 +80,94 @@ Item {
                     else if (cursorRectangle.y + cursorRectangle.height > scroller.contentY + scroller.height)
                         scroller.contentY = cursorRectangle.y + cursorRectangle.height - scroller.height
                 }
+                // A paste or a drop goes through the model, which cuts it to the room left.
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Paste)) {
+                        event.accepted = true
+                        view.model.paste(editor)
+                    }
+                }
                 Keys.onEscapePressed: {
                     editor.focus = false
                     view.model.editorDismissed()
+                }
+                DropArea {
+                    anchors.fill: parent
+                    onEntered: (drag) => { drag.accepted = drag.hasText && view.model.editable }
+                    onDropped: (drop) => {
+                        view.model.dropText(editor, editor.positionAt(drop.x, drop.y), drop.text)
+                        drop.acceptProposedAction()
+                    }
+                }
+            }
+        }
+        Connections {
+            target: view.model
+            function onPageChanged() { scroller.contentY = 0 }
+        }
+
+        Column {
+            id: footer
+            objectName: "noteFooter"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 13
+            anchors.rightMargin: 13
+            anchors.bottomMargin: 6
+            spacing: 4
+            visible: notice.text !== "" || pager.visible
+
+            PlainText {
+                id: notice
+                width: parent.width
+                visible: text !== ""
+                text: view.model.notice
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: Qt.rgba(1, 1, 1, 0.6)
+            }
+            Row {
+                id: pager
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                visible: view.model.pageLabel !== ""
+
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron.left"
+                    size: 14
+                    color: "white"
+                    opacity: view.model.hasPreviousPage ? (previousArea.pressed ? 0.45 : 0.75) : 0.25
+                    MouseArea {
+                        id: previousArea
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        enabled: view.model.hasPreviousPage
+                        onClicked: view.model.previousPage()
+                    }
+                }
+                PlainText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.model.pageLabel
+                    font.pixelSize: 11
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                }
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron.right"
+                    size: 14
+                    color: "white"
+                    opacity: view.model.hasNextPage ? (nextArea.pressed ? 0.45 : 0.75) : 0.25
+                    MouseArea {
+                        id: nextArea
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        enabled: view.model.hasNextPage
+                        onClicked: view.model.nextPage()
+                    }
                 }
             }
         }

@@ -35,6 +35,8 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("timer"), 0xe425},                           // timer
         {QStringLiteral("gearshape"), 0xe8b8},                       // settings
         {QStringLiteral("xmark.circle.fill"), 0xe5c9},               // cancel
+        {QStringLiteral("chevron.left"), 0xe5cb},                    // chevron_left
+        {QStringLiteral("chevron.right"), 0xe5cc},                   // chevron_right
     };
     return symbols;
 }

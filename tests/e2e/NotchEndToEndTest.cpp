@@ -356,5 +356,40 @@ TEST_P(NotchEndToEndTest, NoteTypedJustBeforeSigtermIsThereAfterARestart)
     EXPECT_EQ(storedNote().toString(), typed + "+");
 }
 
+TEST_P(NotchEndToEndTest, SigtermEndsAStuckFenloWithinASecondAndTheLastEditIsKept)
+{
+    ASSERT_TRUE(clickIntoTheNote()) << "the panel never took the keyboard";
+    xdotool({"type", "--delay", "15", "stored"});
+    ASSERT_TRUE(waitUntil([&] { return storedNote().toString() == "stored"; }, 3000));
+
+    // Another client grabs the X server right after an edit, before the edit's write falls due:
+    // the heartbeat's next look at the pointer holds the main thread until the grab ends.
+    QProcess grab;
+    grab.setProcessEnvironment(env);
+    grab.start(SERVER_GRAB, {});
+    ASSERT_TRUE(waitUntil([&] { return grab.canReadLine(); })) << "the grabber never connected";
+    grab.readLine();
+    xdotool({"type", "--delay", "15", " and an edit"});
+    waitUntil([] { return false; }, 100); // the keys are taken in
+    grab.write("grab\n");
+    ASSERT_TRUE(waitUntil([&] { return grab.canReadLine(); })) << "the server was never grabbed";
+    waitUntil([] { return false; }, 1000);
+    ASSERT_EQ(storedNote().toString(), "stored") << "the main thread was not held";
+
+    QElapsedTimer clock;
+    clock.start();
+    fenlo.terminate();
+    const bool ended = fenlo.waitForFinished(10000);
+    const qint64 endedAfter = clock.elapsed();
+    grab.kill();
+    grab.waitForFinished(3000);
+    ASSERT_TRUE(ended);
+    std::printf("a stuck Fenlo ended %lld ms after SIGTERM\n", endedAfter);
+    EXPECT_LE(endedAfter, 1000);
+    EXPECT_EQ(fenlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fenlo.exitCode(), 0);
+    EXPECT_EQ(storedNote().toString(), "stored and an edit");
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, NotchEndToEndTest, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "composited" : "plain"; });
