@@ -17,7 +17,8 @@ public:
     // Grows whenever the content changes, our own writes included. Reading it may start fetching
     // a newer content; until that has arrived the count stays at the content read before.
     virtual qint64 changeCount() = 0;
-    // The type names the content is offered as; empty when there is no content.
+    // The type names the content is offered as, those PasteboardTypes keeps; empty when there is
+    // no content.
     virtual QStringList types() const = 0;
     // The value of a small type that marks the content (see PasteboardMarkers::passwordHint);
     // empty when it is absent or was not read.
@@ -28,6 +29,28 @@ public:
     // Replaces the content with one text; afterwards changeCount() reports the new count.
     virtual void writeText(const QString &text) = 0;
 };
+
+namespace PasteboardTypes {
+
+// A copying program may offer any number of type names of any length. Content offered under
+// more names than this is not read at all (a marker could hide among them); longer names are
+// left out of the list and not kept anywhere.
+constexpr qsizetype maxCount = 512;
+constexpr qsizetype maxNameBytes = 256;
+
+// Whether a type name of `bytes` bytes is listed.
+constexpr bool isKeptLength(qsizetype bytes)
+{
+    return bytes > 0 && bytes <= maxNameBytes;
+}
+
+inline bool isKept(QStringView name)
+{
+    // UTF-8 takes at least one byte per UTF-16 unit: only short names are measured.
+    return name.size() <= maxNameBytes && isKeptLength(name.toUtf8().size());
+}
+
+} // namespace PasteboardTypes
 
 namespace PasteboardMarkers {
 

@@ -1,10 +1,22 @@
 #include "shelf/ClipboardService.h"
 
+#include "common/SerialQueue.h"
 #include "platform/Pasteboard.h"
+#include "shelf/ClipKey.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 ClipboardService::ClipboardService(Pasteboard &pasteboard, QObject *parent)
     : QObject(parent), m_pasteboard(pasteboard), m_changeCount(pasteboard.changeCount())
 {
+}
+
+ClipboardService::~ClipboardService()
+{
+    // A key still being computed is given up rather than waited for.
+    m_closing->store(true);
 }
 
 void ClipboardService::poll()
@@ -32,26 +44,91 @@ void ClipboardService::copy(const ClipItem &item)
 {
     m_pasteboard.writeText(item.text);
     setChangeCount(m_pasteboard.changeCount());
-    add(item.text);
+    const auto known = std::find_if(m_items.cbegin(), m_items.cend(),
+                                    [&](const ClipItem &kept) { return kept.id == item.id; });
+    if (known != m_items.cend() && known->text == item.text)
+        arrive(item.text, m_keys.at(known - m_items.cbegin()));
+    else
+        add(item.text);
 }
 
 void ClipboardService::clear()
 {
+    // Texts still on their way in came before the clearing: they go too.
+    m_arrivals.clear();
     if (m_items.isEmpty())
         return;
     m_items.clear();
+    m_keys.clear();
     emit itemsChanged();
 }
 
 void ClipboardService::add(const QString &text)
 {
-    const QString key = text.normalized(QString::NormalizationForm_C);
-    m_items.removeIf([&](const ClipItem &item) {
-        return item.text.normalized(QString::NormalizationForm_C) == key;
+    if (text.size() <= ClipKey::quickLength) {
+        arrive(text, ClipKey::of(text));
+        return;
+    }
+    const quint64 ticket = m_nextTicket++;
+    m_arrivals.push_back({text, {}, ticket});
+    if (!m_keyQueue)
+        m_keyQueue = std::make_unique<SerialQueue>("fenlo.clipboard-keys");
+    QPointer<ClipboardService> self(this);
+    m_keyQueue->async([self, closing = m_closing, text, ticket] {
+        const QByteArray key = ClipKey::of(text, closing.get());
+        if (key.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ticket, key] {
+                if (self)
+                    self->keyComputed(ticket, key);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void ClipboardService::arrive(const QString &text, const QByteArray &key)
+{
+    m_arrivals.push_back({text, key, m_nextTicket++});
+    admitArrivals();
+}
+
+void ClipboardService::keyComputed(quint64 ticket, const QByteArray &key)
+{
+    // Nothing when the history was cleared meanwhile.
+    for (Arrival &arrival : m_arrivals) {
+        if (arrival.ticket == ticket) {
+            arrival.key = key;
+            admitArrivals();
+            return;
+        }
+    }
+}
+
+void ClipboardService::admitArrivals()
+{
+    while (!m_arrivals.empty() && !m_arrivals.front().key.isEmpty()) {
+        const Arrival arrival = std::move(m_arrivals.front());
+        m_arrivals.pop_front();
+        insert(arrival.text, arrival.key);
+    }
+}
+
+void ClipboardService::insert(const QString &text, const QByteArray &key)
+{
+    for (qsizetype i = m_keys.size() - 1; i >= 0; --i) {
+        if (m_keys.at(i) == key) {
+            m_items.removeAt(i);
+            m_keys.removeAt(i);
+        }
+    }
     m_items.prepend({QUuid::createUuid(), text});
-    if (m_items.size() > maxItems)
+    m_keys.prepend(key);
+    if (m_items.size() > maxItems) {
         m_items.resize(maxItems);
+        m_keys.resize(maxItems);
+    }
     emit itemsChanged();
 }
 

@@ -2,11 +2,17 @@
 
 #include "shelf/ClipItem.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <deque>
+#include <memory>
+
 class Pasteboard;
+class SerialQueue;
 
 // The last texts copied anywhere, newest first, in memory only. The controller's heartbeat
 // calls poll() once a second; nothing on the clipboard before the service existed is kept.
@@ -22,6 +28,7 @@ public:
     static constexpr int maxItems = 20;
 
     explicit ClipboardService(Pasteboard &pasteboard, QObject *parent = nullptr);
+    ~ClipboardService() override;
 
     const QList<ClipItem> &items() const { return m_items; }
     qint64 changeCount() const { return m_changeCount; }
@@ -34,6 +41,8 @@ public:
     // Forgets every item; what is still on the clipboard stays unrecorded.
     void clear();
     // Inserts at the top: an equal text (under canonical equivalence) goes, at most 20 stay.
+    // A long text is compared once its key is computed on a worker thread; texts added after
+    // it wait for it, so the history keeps the order they came in.
     void add(const QString &text);
 
     // White space and line breaks trimmed from both ends, as Unicode counts them.
@@ -44,9 +53,28 @@ signals:
     void changeCountChanged();
 
 private:
+    // A text on its way in; its key is empty until computed.
+    struct Arrival
+    {
+        QString text;
+        QByteArray key;
+        quint64 ticket = 0;
+    };
+
+    void arrive(const QString &text, const QByteArray &key);
+    void keyComputed(quint64 ticket, const QByteArray &key);
+    void admitArrivals();
+    void insert(const QString &text, const QByteArray &key);
     void setChangeCount(qint64 count);
 
     Pasteboard &m_pasteboard;
     QList<ClipItem> m_items;
+    // The key of each item, in the same order; computed once, when its text came.
+    QList<QByteArray> m_keys;
     qint64 m_changeCount;
+    std::deque<Arrival> m_arrivals;
+    quint64 m_nextTicket = 1;
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    // Last, so that it stops first.
+    std::unique_ptr<SerialQueue> m_keyQueue;
 };

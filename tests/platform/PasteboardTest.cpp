@@ -1,6 +1,7 @@
 // The real clipboard on a virtual X server: texts other programs copy are recorded as the
 // heartbeat polls, private copies are not (and their text is never asked for), large texts
-// arrive in pieces up to the cap, and an owner that never answers holds up nobody.
+// arrive in pieces up to the cap, type names are bounded in length and number and not kept
+// after their owner, and an owner that never answers holds up nobody.
 #include "platform/Pasteboard.h"
 #include "shelf/ClipboardService.h"
 #include "support/OwnerProcess.h"
@@ -10,13 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
+
+// This process's resident memory, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
 
 QStringList texts(const ClipboardService &clipboard)
 {
@@ -179,6 +192,63 @@ TEST_F(PasteboardTest, LargeTextsArriveInPiecesUpToTheCap)
         const qsizetype got = clipboard.items().value(0).text.size();
         EXPECT_EQ(got == c.bytes, c.recorded) << c.bytes << " bytes offered, " << got << " kept";
     }
+}
+
+TEST_F(PasteboardTest, TypeNamesAreBoundedInLengthAndNumber)
+{
+    const struct
+    {
+        const char *what;
+        int count;
+        int bytes;
+        bool recorded;
+    } cases[] = {
+        {"hundreds of names of 64 KB", 300, 65000, true},
+        {"names just over the length", 40, 257, true},
+        {"more names than are read", 600, 20, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString text = QString("offered with many types %1").arg(++n);
+        // The previous owner's going is read before this one comes.
+        ASSERT_TRUE(pollUntil([&] { return pasteboard->types().isEmpty(); })) << c.what;
+        const qint64 before = clipboard.changeCount();
+        Owner owner(INVENTED_TYPES_OWNER,
+                    {text, QString::number(c.count), QString::number(c.bytes)});
+        ASSERT_TRUE(owner.waitForReady()) << c.what;
+        ASSERT_TRUE(pollUntil([&] { return clipboard.changeCount() != before; })) << c.what;
+        polls(2);
+        EXPECT_EQ(clipboard.items().value(0).text == text, c.recorded) << c.what;
+        EXPECT_EQ(pasteboard->types().contains("x-short-marker"), c.recorded) << c.what;
+        qsizetype longest = 0;
+        for (const QString &type : pasteboard->types())
+            longest = std::max(longest, type.size());
+        EXPECT_LE(longest, 256) << c.what;
+        EXPECT_LE(pasteboard->types().size(), 512) << c.what;
+    }
+}
+
+TEST_F(PasteboardTest, TypeNamesAnOwnerInventedAreNotKeptOnceItIsGone)
+{
+    // The reader exists before the measure starts.
+    {
+        const auto first = copyWithXclip("first");
+        ASSERT_TRUE(pollUntil([&] { return texts(clipboard).value(0) == "first"; }));
+    }
+    ASSERT_TRUE(pollUntil([&] { return pasteboard->types().isEmpty(); }))
+        << "the owner's quitting went unnoticed";
+    const qint64 before = residentBytes();
+    // Each owner invents hundreds of new names of 64 KB, 20 MB as Qt holds text.
+    for (int round = 0; round < 3; ++round) {
+        const QString text = QString("round %1").arg(round);
+        Owner owner(INVENTED_TYPES_OWNER, {text, "300", "65000"});
+        ASSERT_TRUE(owner.waitForReady());
+        EXPECT_TRUE(pollUntil([&] { return texts(clipboard).value(0) == text; })) << round;
+    }
+    ASSERT_TRUE(pollUntil([&] { return pasteboard->types().isEmpty(); }));
+    const qint64 grown = residentBytes() - before;
+    EXPECT_LT(grown, 10 << 20) << grown / 1024 << " KiB kept";
+    std::printf("resident memory after three owners of invented names: %+lld KiB\n", grown / 1024);
 }
 
 TEST_F(PasteboardTest, CopyingBackPutsTheTextOnTheClipboardWithoutRecordingItAgain)

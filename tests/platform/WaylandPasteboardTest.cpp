@@ -1,7 +1,8 @@
 // The clipboard on a headless sway, seen from a Wayland client that never has the focus: texts
 // other programs copy are recorded as the heartbeat polls, private copies are not (and their
-// text is never asked for), texts over the cap are skipped, a program that never hands its
-// text over holds up nobody, and a text copied back is offered to other programs.
+// text is never asked for), texts over the cap are skipped, type names are bounded in length
+// and number as on X11, a program that never hands its text over holds up nobody, and a text
+// copied back is offered to other programs.
 #include "platform/linux/wayland/DataControlPasteboard.h"
 #include "shelf/ClipboardService.h"
 #include "support/HeadlessSway.h"
@@ -195,6 +196,40 @@ TEST_F(WaylandPasteboardTest, TextsOverTheCapAreSkippedWhole)
         polls(2);
         const qsizetype got = clipboard->items().value(0).text.size();
         EXPECT_EQ(got == c.bytes, c.recorded) << c.bytes << " bytes offered, " << got << " kept";
+    }
+}
+
+TEST_F(WaylandPasteboardTest, TypeNamesAreBoundedInLengthAndNumber)
+{
+    const struct
+    {
+        const char *what;
+        int count;
+        int bytes;
+        bool recorded;
+    } cases[] = {
+        {"names just over the length", 40, 257, true},
+        {"names of 2 KB", 40, 2000, true},
+        {"more names than are read", 600, 20, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString text = QString("offered with many types %1").arg(++n);
+        QStringList arguments{text, "x-short-marker=1"};
+        for (int i = 0; i < c.count; ++i)
+            arguments.append(
+                QString("x-invented-%1-%2-").arg(n).arg(i).leftJustified(c.bytes, 'n') + "=1");
+        // The previous owner's going is read before this one comes.
+        ASSERT_TRUE(pollUntil([&] { return pasteboard->types().isEmpty(); })) << c.what;
+        const qint64 before = clipboard->changeCount();
+        Owner owner(DATA_CONTROL_OWNER, arguments);
+        ASSERT_TRUE(owner.waitForReady()) << c.what;
+        ASSERT_TRUE(pollUntil([&] { return clipboard->changeCount() != before; })) << c.what;
+        polls(2);
+        EXPECT_EQ(clipboard->items().value(0).text == text, c.recorded) << c.what;
+        EXPECT_EQ(pasteboard->types().contains("x-short-marker"), c.recorded) << c.what;
+        for (const QString &type : pasteboard->types())
+            EXPECT_LE(type.size(), 256) << c.what;
     }
 }
 

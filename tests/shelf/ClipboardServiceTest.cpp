@@ -1,9 +1,11 @@
 #include "shelf/ClipboardService.h"
 
 #include "support/Fakes.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -202,4 +204,78 @@ TEST(ClipboardServiceTest, TakesTheCountWhenMadeAndAfterItsOwnWrite)
     clipboard.copy(clipboard.items()[0]);
     EXPECT_EQ(clipboard.changeCount(), 42);
     EXPECT_EQ(pasteboard.written, QStringList{"A"});
+}
+
+// A megabyte of UTF-8, the most the clipboard hands over, of "A" and a combining acute accent:
+// Qt normalizes it in one call only in seconds.
+QString decomposedMegabyte()
+{
+    return QString::fromUtf16(u"A\u0301").repeated((1 << 20) / 3);
+}
+
+TEST(ClipboardServiceTest, ADecomposedMegabyteHoldsUpNeitherThePanelNorLaterCopies)
+{
+    FakePasteboard pasteboard;
+    ClipboardService clipboard(pasteboard);
+    const QString decomposed = decomposedMegabyte();
+    // How long the heartbeat's poll, on the panel's thread, takes at most.
+    qint64 longestPoll = 0;
+    auto timedCopy = [&](const QString &text) {
+        QElapsedTimer poll;
+        poll.start();
+        copyAndPoll(pasteboard, clipboard, text);
+        longestPoll = std::max(longestPoll, poll.elapsed());
+    };
+    timedCopy(decomposed);
+    QElapsedTimer clock;
+    clock.start();
+    for (const char *text : {"one", "two", "three"})
+        timedCopy(text);
+    EXPECT_TRUE(waitUntil([&] {
+        return texts(clipboard) == QStringList({"three", "two", "one", decomposed});
+    }));
+    EXPECT_LT(clock.elapsed(), 1000) << "the next copies were recorded that late";
+    EXPECT_LT(longestPoll, 100);
+
+    // An equivalent spelling replaces it, and the copies after it are as quick.
+    const QString composed = QString::fromUtf16(u"\u00c1").repeated((1 << 20) / 3);
+    timedCopy(composed);
+    clock.restart();
+    timedCopy("four");
+    EXPECT_TRUE(waitUntil([&] {
+        return texts(clipboard) == QStringList({"four", composed, "three", "two", "one"});
+    }));
+    EXPECT_LT(clock.elapsed(), 1000) << "the next copy was recorded that late";
+    EXPECT_LT(longestPoll, 100);
+}
+
+TEST(ClipboardServiceTest, ALongTextOnItsWayInIsClearedWithTheRestAndLetGoWhenTheServiceGoes)
+{
+    FakePasteboard pasteboard;
+    {
+        ClipboardService clipboard(pasteboard);
+        copyAndPoll(pasteboard, clipboard, "before");
+        copyAndPoll(pasteboard, clipboard, decomposedMegabyte());
+        copyAndPoll(pasteboard, clipboard, "queued behind it");
+        clipboard.clear();
+        copyAndPoll(pasteboard, clipboard, "after the clearing");
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(texts(clipboard), QStringList{"after the clearing"});
+
+        // Copied back while a long text is on its way: both keep their order.
+        copyAndPoll(pasteboard, clipboard, decomposedMegabyte() + "!");
+        clipboard.copy(clipboard.items()[0]);
+        EXPECT_TRUE(waitUntil([&] {
+            return texts(clipboard) ==
+                   QStringList({"after the clearing", decomposedMegabyte() + "!"});
+        }));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ClipboardService clipboard(pasteboard);
+        for (int i = 0; i < 5; ++i)
+            copyAndPoll(pasteboard, clipboard, decomposedMegabyte() + QString::number(i));
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the service waited for its keys when it went";
 }

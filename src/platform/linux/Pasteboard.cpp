@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 // A text larger than this is skipped whole rather than cut.
 constexpr qsizetype maxTextBytes = 1 << 20;
 constexpr qsizetype maxMarkerBytes = 64;
-constexpr qsizetype maxTargets = 512;
 // How long an owner gets for each answer, and a whole read (an incremental transfer
 // included) at most.
 constexpr auto answerTimeout = 300ms;
@@ -89,6 +88,9 @@ public:
         Content content;
         if (!m_ready || xcb_connection_has_error(m_connection))
             return content;
+        // Only the names of what is offered now stay known: those a gone owner invented go.
+        QHash<xcb_atom_t, QString> known;
+        known.swap(m_names);
         drainEvents();
         m_deadline = Clock::now() + readTimeout;
         const std::optional<xcb_timestamp_t> time = timestamp();
@@ -96,14 +98,14 @@ public:
             return content;
         m_time = *time;
 
-        const auto targets = convert(m_targets, maxTargets * 4);
+        const auto targets = convert(m_targets, PasteboardTypes::maxCount * 4);
         if (!targets || targets->type != XCB_ATOM_ATOM || targets->format != 32)
             return content;
         std::vector<xcb_atom_t> atoms(size_t(targets->bytes.size()) / 4);
         std::memcpy(atoms.data(), targets->bytes.constData(), atoms.size() * 4);
         QHash<QString, xcb_atom_t> byName;
         for (xcb_atom_t atom : atoms) {
-            const QString name = atomName(atom);
+            const QString name = atomName(atom, known);
             if (!name.isEmpty() && !byName.contains(name)) {
                 byName.insert(name, atom);
                 content.types.append(name);
@@ -150,19 +152,26 @@ private:
         return reply ? reply->atom : XCB_NONE;
     }
 
-    QString atomName(xcb_atom_t atom)
+    // The atom's name, empty when it is too long to list; asked of the server unless `known`
+    // (the names of the read before) has it. Kept until the next read.
+    QString atomName(xcb_atom_t atom, const QHash<xcb_atom_t, QString> &known)
     {
-        if (const auto known = m_names.constFind(atom); known != m_names.constEnd())
-            return *known;
-        Reply<xcb_get_atom_name_reply_t> reply(
-            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
-        if (!reply)
-            return {};
-        const QString name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                                                 xcb_get_atom_name_name_length(reply.get()));
-        // Atoms live as long as the server; owners may invent any number of them.
-        if (m_names.size() > 4096)
-            m_names.clear();
+        if (const auto name = m_names.constFind(atom); name != m_names.constEnd())
+            return *name;
+        QString name;
+        if (const auto earlier = known.constFind(atom); earlier != known.constEnd()) {
+            name = *earlier;
+        } else {
+            Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(
+                m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+            if (!reply)
+                return {};
+            const int length = xcb_get_atom_name_name_length(reply.get());
+            // Owners may invent names of up to 64 KiB; such a name is never copied.
+            if (PasteboardTypes::isKeptLength(length))
+                name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), length);
+        }
+        // At most as many as one read asks about.
         m_names.insert(atom, name);
         return name;
     }

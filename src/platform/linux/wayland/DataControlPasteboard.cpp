@@ -30,8 +30,6 @@ using namespace std::chrono_literals;
 // A text larger than this is skipped whole rather than cut, as on X11.
 constexpr qsizetype maxTextBytes = 1 << 20;
 constexpr qsizetype maxMarkerBytes = 64;
-constexpr qsizetype maxTypes = 512;
-constexpr qsizetype maxTypeBytes = 256;
 // How long a copying program gets to hand over one type, and to take our own text.
 constexpr auto transferTimeout = 2s;
 
@@ -197,13 +195,18 @@ public:
 protected:
     void zwlr_data_control_offer_v1_offer(const QString &type) override
     {
-        if (m_types.size() < maxTypes && type.size() <= maxTypeBytes && !type.isEmpty() &&
-            !m_types.contains(type))
+        // Too many names and the content goes unread, as on X11.
+        if (++m_offered > PasteboardTypes::maxCount) {
+            m_types.clear();
+            return;
+        }
+        if (PasteboardTypes::isKept(type) && !m_types.contains(type))
             m_types.append(type);
     }
 
 private:
     QStringList m_types;
+    qsizetype m_offered = 0;
 };
 
 // Our own text, offered to whoever pastes.
@@ -529,7 +532,12 @@ private:
         const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         if (!data)
             return;
-        m_types = data->formats().mid(0, maxTypes);
+        const QStringList formats = data->formats();
+        if (formats.size() > PasteboardTypes::maxCount)
+            return;
+        for (const QString &format : formats)
+            if (PasteboardTypes::isKept(format))
+                m_types.append(format);
         if (m_types.contains(PasteboardMarkers::passwordHint))
             m_hint = data->data(PasteboardMarkers::passwordHint).left(maxMarkerBytes);
         if (PasteboardMarkers::isPrivate(m_types, m_hint) || !data->hasText())
