@@ -30,6 +30,13 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(m_statusItem.get(), &StatusItem::settingsRequested, this, &AppDelegate::openSettings);
     connect(m_statusItem.get(), &StatusItem::quitRequested, qApp, &QCoreApplication::quit,
             Qt::QueuedConnection);
+    // Fenlo draws the menu itself for a tray that cannot, and for a right click on the notch.
+    m_controller->setContextMenu(m_statusItem->menu());
+    connect(m_statusItem.get(), &StatusItem::menuRequested, this,
+            [this](std::optional<QPoint> at) {
+                m_controller->showMenu(*m_statusItem->menu(),
+                                       at ? std::optional<QPointF>(*at) : std::nullopt);
+            });
 }
 
 void AppDelegate::openSettings()

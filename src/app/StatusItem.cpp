@@ -120,12 +120,11 @@ StatusItem::StatusItem(std::unique_ptr<TrayHints> hints, std::unique_ptr<StatusT
         hints = createSystemTrayHints();
     if (!m_tray)
         m_tray = createSystemStatusTray();
+    connect(m_tray.get(), &StatusTray::menuRequested, this, &StatusItem::menuRequested);
     // A StatusNotifierItem host draws a themed icon in its own ink; a docking tray shows our
     // pixels as they are, so draw them in the ink it asks for.
-    const QIcon icon = hints->hasItemHost()
-                           ? themedTrayIcon()
-                           : menuBarIcon(kMenuIconResource, trayInk(hints->colors()));
-    m_tray->show(icon, QStringLiteral("Fenlo"), m_menu);
+    m_tray->show({themedTrayIcon(), menuBarIcon(kMenuIconResource, trayInk(hints->colors()))},
+                 QStringLiteral("Fenlo"), m_menu);
 }
 
 // The tray refers to the menu; it goes first.

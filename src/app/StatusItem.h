@@ -41,7 +41,7 @@ class StatusItem : public QObject
     Q_OBJECT
 
 public:
-    // `hints` tells which kind of tray shows the item and `tray` shows it; null for the
+    // `hints` tells how a docking tray draws the item and `tray` shows it; null for the
     // system's own.
     explicit StatusItem(std::unique_ptr<TrayHints> hints = nullptr,
                         std::unique_ptr<StatusTray> tray = nullptr, QObject *parent = nullptr);
@@ -52,6 +52,9 @@ public:
 signals:
     void settingsRequested();
     void quitRequested();
+    // The tray cannot draw the menu: it is to be shown by Fenlo, at `at` on the screen when
+    // the tray said where.
+    void menuRequested(std::optional<QPoint> at);
 
 private:
     MenuModel m_menu;

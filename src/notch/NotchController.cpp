@@ -10,6 +10,7 @@
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchGeometry.h"
 #include "notch/NotchRootHost.h"
+#include "notch/NotchRootModel.h"
 #include "notch/NotchState.h"
 #include "platform/FreeMemory.h"
 #include "shelf/ClipboardService.h"
@@ -18,6 +19,9 @@
 #include "shelf/FilesViewModel.h"
 #include "shelf/NotesViewModel.h"
 #include "shelf/QuickNote.h"
+#include "ui/MenuModel.h"
+
+#include <QQuickWindow>
 
 NotchController::NotchController(QSettings &store, Platform platform, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_state(std::make_unique<NotchState>()),
@@ -72,6 +76,21 @@ void NotchController::start()
                 m_panel->takeFocus();
         });
         connect(&files, &FilesViewModel::keyboardDone, this, [this] { m_panel->clearFocus(); });
+        connect(&m_rootHost->model(), &NotchRootModel::menuRequested, this,
+                [this](const QPointF &at) {
+                    if (m_contextMenu)
+                        showMenu(*m_contextMenu, at);
+                });
+        // A menu inside the panel has nothing that sees a click elsewhere; the keyboard going
+        // elsewhere says as much.
+        connect(window, &QWindow::activeChanged, this, [this, window] {
+            if (!panelMenu())
+                return;
+            if (window->isActive())
+                m_menuHadKeyboard = true;
+            else if (m_menuHadKeyboard)
+                m_openMenu->close();
+        });
     }
     layout();
     m_panel->orderFrontRegardless();
@@ -133,6 +152,12 @@ void NotchController::tick()
 
     paceServices();
 
+    // A menu is open: the pointer is over it or on its way there, wherever that is.
+    if (m_openMenu && m_openMenu->isOpen()) {
+        m_hover.awayTicks = 0;
+        m_hover.hoverTicks = 0;
+        return;
+    }
     // A menu of the panel's own is open: the pointer may be over it, outside the panel.
     if (m_state->expanded() && m_state->heldOpen()) {
         m_hover.awayTicks = 0;
@@ -209,4 +234,61 @@ void NotchController::collapse()
             m_rootHost->collectGarbage();
         returnFreeMemory();
     });
+}
+
+void NotchController::setContextMenu(MenuModel *menu)
+{
+    m_contextMenu = menu;
+}
+
+void NotchController::showMenu(MenuModel &menu, std::optional<QPointF> at)
+{
+    if (!m_panel)
+        return;
+    if (m_openMenu && m_openMenu != &menu)
+        m_openMenu->close();
+    disconnect(m_openMenuWatch);
+    m_openMenu = &menu;
+    m_hover.hoverTicks = 0;
+    m_hover.awayTicks = 0;
+    m_openMenuWatch = connect(&menu, &MenuModel::openChanged, this, [this] {
+        if (m_openMenu && !m_openMenu->isOpen())
+            menuClosed();
+    });
+    const QPointF where = at && isOnAScreen(*at) ? *at : m_platform.pointer->read().position;
+    if (m_panel->popupMenu(menu, where)) {
+        m_menuInside = false;
+        return;
+    }
+    m_menuInside = true;
+    m_menuHadKeyboard = false;
+    if (m_rootHost)
+        m_rootHost->model().setPanelMenu(&menu);
+    m_panel->setIgnoresMouseEvents(false);
+    menu.popup();
+    m_panel->takeFocus();
+}
+
+void NotchController::menuClosed()
+{
+    disconnect(m_openMenuWatch);
+    m_openMenu = nullptr;
+    m_hover.hoverTicks = 0;
+    m_hover.awayTicks = 0;
+    if (!m_menuInside)
+        return;
+    m_menuInside = false;
+    if (m_rootHost)
+        m_rootHost->model().setPanelMenu(nullptr);
+    m_panel->clearFocus();
+    m_panel->setIgnoresMouseEvents(!m_state->expanded());
+}
+
+bool NotchController::isOnAScreen(const QPointF &point) const
+{
+    for (const ScreenInfo &screen : m_platform.screens->screens()) {
+        if (screen.frame.contains(point))
+            return true;
+    }
+    return false;
 }

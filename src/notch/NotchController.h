@@ -4,9 +4,11 @@
 #include "platform/Platform.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class BatteryService;
@@ -15,6 +17,7 @@ class ClipboardService;
 class CountdownTimer;
 class FileTray;
 class HUDService;
+class MenuModel;
 class MusicService;
 class NotchRootHost;
 class NotchState;
@@ -61,6 +64,15 @@ public:
     void tick();
     void expand();
 
+    // The menu a right click on the collapsed notch shows; none shows without it.
+    void setContextMenu(MenuModel *menu);
+    // Shows `menu` at `at` (global coordinates), or at the pointer when `at` is absent or on no
+    // screen: in a popup window of its own where the desktop floats one, else inside the panel,
+    // hung below the notch. While it is open the heartbeat neither opens nor closes the panel.
+    void showMenu(MenuModel &menu, std::optional<QPointF> at = std::nullopt);
+    // The menu drawn inside the panel, while it is open there.
+    MenuModel *panelMenu() const { return m_menuInside ? m_openMenu.data() : nullptr; }
+
     bool isPolling() const { return m_poll != nullptr; }
     qint64 tickCount() const { return m_tickCount; }
     QRectF collapsedRect() const { return m_collapsedRect; }
@@ -70,6 +82,8 @@ public:
 private:
     void collapse();
     void paceServices();
+    void menuClosed();
+    bool isOnAScreen(const QPointF &point) const;
 
     Platform m_platform;
     // The shared objects, in the order they are created; the services arrive between them.
@@ -92,4 +106,12 @@ private:
     QRectF m_collapsedRect;
     HoverTracker m_hover;
     qint64 m_tickCount = 0;
+    QPointer<MenuModel> m_contextMenu;
+    // The menu showing, while it is open, and whether it is drawn inside the panel.
+    QPointer<MenuModel> m_openMenu;
+    QMetaObject::Connection m_openMenuWatch;
+    bool m_menuInside = false;
+    // The panel has had the keyboard since its menu opened: losing it means the user went on
+    // elsewhere.
+    bool m_menuHadKeyboard = false;
 };

@@ -139,3 +139,11 @@ void NotchRootModel::shelve(const QList<FilePaths::LocalFile> &files)
         urls.append(file.url);
     emit filesDropped(urls);
 }
+
+void NotchRootModel::setPanelMenu(MenuModel *menu)
+{
+    if (menu == m_panelMenu)
+        return;
+    m_panelMenu = menu;
+    emit panelMenuChanged();
+}

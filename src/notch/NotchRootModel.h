@@ -1,6 +1,7 @@
 #pragma once
 
 #include "indicators/CompactActivity.h"
+#include "ui/MenuModel.h"
 
 #include <QList>
 #include <QObject>
@@ -57,6 +58,8 @@ class NotchRootModel : public QObject
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
     Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
+    // A menu drawn inside the panel, hung below the notch, while it is open there.
+    Q_PROPERTY(MenuModel *panelMenu READ panelMenu NOTIFY panelMenuChanged)
 
 public:
     // The services may be absent (tests of the body alone).
@@ -78,10 +81,17 @@ public:
     // at once. The files are worked out off the event loop and join the shelf together.
     Q_INVOKABLE void dropFiles(const QList<QUrl> &urls);
 
+    MenuModel *panelMenu() const { return m_panelMenu; }
+    void setPanelMenu(MenuModel *menu);
+    // A right click on the notch at `at` (global coordinates) asks for the tray's menu.
+    Q_INVOKABLE void requestMenu(const QPointF &at) { emit menuRequested(at); }
+
 signals:
     void changed();
     // The drop's local files, once they have reached the shelf.
     void filesDropped(const QList<QUrl> &urls);
+    void panelMenuChanged();
+    void menuRequested(const QPointF &at);
 
 private:
     ActivityInputs activityInputs() const;
@@ -95,4 +105,5 @@ private:
     FileTray *m_tray;
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
+    MenuModel *m_panelMenu = nullptr;
 };

@@ -70,6 +70,18 @@ Item {
         }
     }
 
+    // A right click on the notch shows the tray's menu: Fenlo stays within reach on desktops
+    // whose tray cannot show its menu, or that have no tray at all. The closed body as drawn,
+    // or the open panel's strip where the notch is, which holds nothing else.
+    MouseArea {
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.model.expanded ? root.notchState.notchSize.width : body.width
+        height: root.notchState.notchSize.height
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => root.model.requestMenu(mapToGlobal(mouse.x, mouse.y))
+    }
+
     DropArea {
         id: drop
         property bool accepted: false
@@ -83,6 +95,26 @@ Item {
             accepted = false
             root.model.dropFiles(dropEvent.urls)
             dropEvent.acceptProposedAction()
+        }
+    }
+
+    // A menu drawn inside the panel where the desktop floats no window of it. Built while it
+    // is open and let go when it closes.
+    Loader {
+        anchors.fill: parent
+        active: root.model.panelMenu !== null
+        onActiveChanged: showMenu()
+        Component.onCompleted: showMenu()
+
+        function showMenu() {
+            if (!active) {
+                source = ""
+                return
+            }
+            setSource("NotchMenu.qml", {
+                menu: root.model.panelMenu,
+                top: root.notchState.notchSize.height
+            })
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class MenuModel;
 class QQuickWindow;
 
 // The borderless, transparent, always-on-top panel that hangs from the top of the screen.
@@ -36,6 +37,15 @@ public:
     virtual void setBodyShape(const QPainterPath &shape) = 0;
     // The window the views are drawn in; absent in tests that need no views.
     virtual QQuickWindow *quickWindow() = 0;
+    // Shows `menu` in a popup window of its own at `at` (global coordinates), where the desktop
+    // floats such a window where it is put. False where it does not (a tiling compositor would
+    // tile it, and a Wayland client cannot place it): the menu is then drawn inside the panel.
+    virtual bool popupMenu(MenuModel &menu, const QPointF &at)
+    {
+        Q_UNUSED(menu);
+        Q_UNUSED(at);
+        return false;
+    }
 };
 
 std::unique_ptr<PanelWindow> createSystemPanelWindow();

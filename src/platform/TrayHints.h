@@ -21,10 +21,8 @@ class TrayHints
 {
 public:
     virtual ~TrayHints() = default;
-    // True when a StatusNotifierItem host draws tray items: it recolours a themed symbolic icon
-    // itself. Otherwise items are docked as windows into a tray that cannot recolour them.
-    virtual bool hasItemHost() const = 0;
-    // The inks such a docking tray asks for; none when there is no tray or it names none.
+    // The inks a tray that docks items as windows asks for (it cannot recolour them); none
+    // when there is no such tray or it names none.
     virtual std::optional<TrayColors> colors() const = 0;
 };
 

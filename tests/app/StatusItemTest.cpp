@@ -131,3 +131,47 @@ TEST(StatusItemTest, KeyEquivalentsWorkWhileTheMenuIsOpen)
     EXPECT_TRUE(menu.pressKey(Qt::Key_Q, Qt::ControlModifier));
     EXPECT_EQ(quit.count(), 1);
 }
+
+namespace {
+
+struct FakeHints : TrayHints
+{
+    std::optional<TrayColors> inks;
+    std::optional<TrayColors> colors() const override { return inks; }
+};
+
+struct FakeTray : StatusTray
+{
+    TrayIcons icons;
+    QString toolTip;
+    MenuModel *menu = nullptr;
+    void show(const TrayIcons &given, const QString &tip, MenuModel &shown) override
+    {
+        icons = given;
+        toolTip = tip;
+        menu = &shown;
+    }
+    void askForTheMenu(std::optional<QPoint> at) { emit menuRequested(at); }
+};
+
+} // namespace
+
+TEST(StatusItemTest, TrayGetsBothIconsAndItsMenuRequestsArePassedOn)
+{
+    auto hints = std::make_unique<FakeHints>();
+    hints->inks = TrayColors{Qt::black, Qt::red, Qt::yellow, Qt::green};
+    auto tray = std::make_unique<FakeTray>();
+    FakeTray &shown = *tray;
+    StatusItem item(std::move(hints), std::move(tray));
+    EXPECT_EQ(shown.menu, item.menu());
+    EXPECT_EQ(shown.toolTip, "Fenlo");
+    EXPECT_FALSE(shown.icons.item.isNull());
+    EXPECT_EQ(singleInk(shown.icons.docked), kDarkTrayInk) << "the docking tray asked for dark ink";
+
+    QList<std::optional<QPoint>> requests;
+    QObject::connect(&item, &StatusItem::menuRequested,
+                     [&](std::optional<QPoint> at) { requests.append(at); });
+    shown.askForTheMenu(QPoint(1200, 790));
+    shown.askForTheMenu(std::nullopt);
+    EXPECT_EQ(requests, (QList<std::optional<QPoint>>{QPoint(1200, 790), std::nullopt}));
+}

@@ -174,6 +174,47 @@ TEST_P(NotchEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     std::printf("opened in %lld ms, closed in %lld ms\n", opened, closed);
 }
 
+// The tray's menu is drawn in the desktop's light palette, which neither the black panel nor
+// the desktop colour behind it comes near.
+int lightPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += qRed(pixel) > 0xd0 && qGreen(pixel) > 0xd0 && qBlue(pixel) > 0xd0;
+        }
+    return count;
+}
+
+// Fenlo stays within reach on a desktop without a tray: a right click on the notch shows the
+// tray's menu at the pointer, whether or not the panel has opened under the pointer meanwhile.
+TEST_P(NotchEndToEndTest, ARightClickOnTheNotchShowsTheTrayMenuWhoseQuitEndsFenlo)
+{
+    const QRect belowThePointer(640, 12, 150, 40);
+    ASSERT_EQ(lightPixels(root.grab(belowThePointer)), 0);
+    xdotool({"mousemove", "640", "10", "click", "3"});
+    ASSERT_TRUE(waitUntil([&] { return lightPixels(root.grab(belowThePointer)) > 1500; }))
+        << "no menu at the pointer";
+    if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+        root.grab(QRect(0, 0, 1280, 800))
+            .save(QStringLiteral("%1/x11-notch-menu-%2.png").arg(dir).arg(GetParam()));
+
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return lightPixels(root.grab(belowThePointer)) == 0; }))
+        << "Escape left the menu";
+    EXPECT_EQ(fenlo.state(), QProcess::Running);
+
+    xdotool({"mousemove", "640", "10", "click", "3"});
+    ASSERT_TRUE(waitUntil([&] { return lightPixels(root.grab(belowThePointer)) > 1500; }));
+    // Up from nothing highlights the last entry, Quit Fenlo.
+    xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return fenlo.state() == QProcess::NotRunning; }, 10000))
+        << "Quit Fenlo did not quit";
+    EXPECT_EQ(fenlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fenlo.exitCode(), 0);
+}
+
 TEST_P(NotchEndToEndTest, VolumeChangeWidensTheNotchForOneAndAHalfSeconds)
 {
     // Let the volume service take its first reading.

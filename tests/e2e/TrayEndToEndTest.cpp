@@ -5,11 +5,13 @@
 #include "support/DockingTray.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
+#include "support/TrayWatcher.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusInterface>
@@ -21,37 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The part of a StatusNotifierWatcher that tray items talk to.
-class TrayWatcher : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return m_items; }
-
-    // The service of the last item that registered, and the bus peer that sent it.
-    QString itemService;
-    QString itemPeer;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service)
-    {
-        itemPeer = message().service();
-        itemService = service.startsWith('/') ? itemPeer : service;
-        m_items.append(itemService);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-private:
-    QStringList m_items;
-};
 
 struct DBusMenuEntry
 {
@@ -110,10 +81,7 @@ TEST_P(TrayEndToEndTest, MenuSpeaksTheLanguageAndQuitEndsTheProcess)
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), bus.address());
     ASSERT_TRUE(connection.isConnected());
     TrayWatcher watcher;
-    ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
-                                          QDBusConnection::ExportAllSlots |
-                                              QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(watcher.start(connection));
 
     QTemporaryDir config;
     QProcess fenlo;
@@ -273,6 +241,68 @@ TEST(DockedTrayEndToEndTest, AClickShowsTheMenuWhichAnswersItsKeys)
     EXPECT_EQ(fenlo.exitCode(), 0);
 }
 
+// Whether an item of Fenlo's is on the bus, whether or not a watcher knows of it.
+bool itemOnBus(QDBusConnection &connection)
+{
+    const QStringList names = connection.interface()->registeredServiceNames().value();
+    for (const QString &name : names)
+        if (name.startsWith("org.kde.StatusNotifierItem-"))
+            return true;
+    return false;
+}
+
+// A panel that starts after Fenlo, quits and starts again, and draws no menus (swaybar 1.7):
+// it gets the item each time, and a click on the icon shows Fenlo's own menu where it says.
+TEST(LateTrayEndToEndTest, AWatcherThatComesLaterGetsTheItemAndItsClickGetsFenlosMenu)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), bus.address());
+    ASSERT_TRUE(connection.isConnected());
+
+    QTemporaryDir config;
+    QProcess fenlo;
+    const QProcessEnvironment env =
+        fenloEnvironment(bus.address(), display.display(), config.path(), "en");
+    fenlo.setProcessEnvironment(env);
+    fenlo.setProcessChannelMode(QProcess::ForwardedChannels);
+    fenlo.start(FENLO_BINARY, {});
+    ASSERT_TRUE(fenlo.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return itemOnBus(connection); }, 15000))
+        << "fenlo never put its item on the bus";
+    // Fenlo has settled without a tray.
+    waitUntil([] { return false; }, 500);
+
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.start(connection));
+    EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }))
+        << "the watcher that started later never got the item";
+    watcher.stop();
+    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(watcher.start(connection));
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }))
+        << "the watcher that came back never got the item";
+
+    ScreenReader screen(display.display());
+    const QPoint icon(1100, 700);
+    const QRect below(icon.x(), icon.y() + 2, 150, 40);
+    const QImage before = screen.grab(below);
+    const QDBusMessage reply = watcher.click("ContextMenu", icon.x(), icon.y());
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pixelsChanged(before, screen.grab(below)) > 1500; }))
+        << "no menu where the host clicked";
+
+    // Up from nothing highlights the last entry, Quit Fenlo.
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", {"key", "Up", "Return"});
+    tool.waitForFinished(10000);
+    EXPECT_TRUE(fenlo.waitForFinished(10000)) << "Quit Fenlo did not quit";
+    EXPECT_EQ(fenlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fenlo.exitCode(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, TrayEndToEndTest, ::testing::Values("en", "es"));
 
-#include "TrayEndToEndTest.moc"

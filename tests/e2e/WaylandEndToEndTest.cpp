@@ -6,6 +6,7 @@
 #include "support/HeadlessSway.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
+#include "support/TrayWatcher.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,11 @@ const QRect panelArea(310, 0, 660, 214);
 constexpr int notchRow = 10;
 constexpr QRgb desktopColour = 0x5b7fa6;
 constexpr int bodyRow = 180;
+// Fenlo's own menu inside the panel hangs below the middle of the notch, in the panel's dark
+// grey: its rows, within the panel area, and the middle of its last one, Quit Fenlo.
+const QRect menuRows(260, 36, 140, 52);
+constexpr QRgb menuColour = 0x2c2c2e;
+const QPoint quitRow(640, 79);
 // sway tiles the window below and the drag source side by side; a press here is on the source.
 const QPoint onTheSource(960, 500);
 constexpr QRgb sourceColour = 0xe09030;
@@ -169,6 +175,24 @@ protected:
         const QImage shot = panel();
         return !shot.isNull() && blackRunWidth(shot, bodyRow) == 0 &&
                blackRunWidth(shot, notchRow) == 190;
+    }
+
+    // How much of the menu's grey shows where its rows belong.
+    int menuPixels() const
+    {
+        const QImage shot = panel();
+        int count = 0;
+        for (int y = menuRows.top(); y <= menuRows.bottom() && !shot.isNull(); ++y)
+            for (int x = menuRows.left(); x <= menuRows.right(); ++x)
+                count += (shot.pixel(x, y) & 0xffffff) == menuColour;
+        return count;
+    }
+
+    bool quitFromTheMenu()
+    {
+        return sway.moveCursor(quitRow) && sway.click() &&
+               waitUntil([&] { return fenlo.state() == QProcess::NotRunning; }, 10000) &&
+               fenlo.exitStatus() == QProcess::NormalExit && fenlo.exitCode() == 0;
     }
 
     QString storePath() const { return config.filePath("fenlo/fenlo.ini"); }
@@ -448,6 +472,47 @@ TEST_P(WaylandEndToEndTest, TheNoteTakesTheKeyboardWhileTypedIntoAndGivesItBackO
     EXPECT_EQ(storedNote().toStdString(), (typed + "+").toStdString());
     keyboard.kill();
     keyboard.waitForFinished(3000);
+}
+
+// swaybar 1.7 draws no exported menus: it calls ContextMenu with where its icon was clicked.
+// Its watcher starts after Fenlo, as a bar started later does. A window of its own would be
+// tiled on sway, so the menu is drawn inside the panel, below the notch.
+TEST_P(WaylandEndToEndTest, ATrayThatStartsLaterAndDrawsNoMenusGetsFenlosOwnInThePanel)
+{
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), bus.address());
+    ASSERT_TRUE(connection.isConnected());
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.start(connection));
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }))
+        << "the watcher that started after Fenlo never got the item";
+    ASSERT_EQ(menuPixels(), 0);
+
+    const QDBusMessage reply = watcher.click("ContextMenu", 1200, 790);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return menuPixels() > 3000; })) << "no menu below the notch";
+    screenshot("tray-menu");
+    EXPECT_TRUE(quitFromTheMenu()) << "Quit Fenlo did not end Fenlo with status 0";
+}
+
+TEST_P(WaylandEndToEndTest, ARightClickOnTheNotchShowsTheTrayMenu)
+{
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    ASSERT_TRUE(sway.click(3));
+    ASSERT_TRUE(waitUntil([&] { return menuPixels() > 3000; })) << "no menu below the notch";
+    screenshot("notch-menu");
+
+    // A click beside it within the panel dismisses it, and the panel follows the pointer again.
+    ASSERT_TRUE(sway.moveCursor({400, 150}));
+    ASSERT_TRUE(sway.click());
+    ASSERT_TRUE(sway.moveCursor({640, 600}));
+    EXPECT_TRUE(waitUntil([&] { return menuPixels() == 0 && bodyWidth() == 0; }))
+        << "the menu stayed, or held the panel open";
+    EXPECT_EQ(fenlo.state(), QProcess::Running);
+
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    ASSERT_TRUE(sway.click(3));
+    ASSERT_TRUE(waitUntil([&] { return menuPixels() > 3000; }));
+    EXPECT_TRUE(quitFromTheMenu()) << "Quit Fenlo did not end Fenlo with status 0";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, WaylandEndToEndTest, ::testing::Values(1, 2),

@@ -11,6 +11,7 @@
 #include "shelf/QuickNote.h"
 #include "support/Fakes.h"
 #include "support/Wait.h"
+#include "ui/MenuModel.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,81 @@ TEST_F(NotchControllerTest, AMenuOfThePanelsOwnKeepsItOpenUntilItCloses)
     EXPECT_TRUE(expanded()) << "the away count started while the menu was open";
     ticks(1, farAway);
     EXPECT_FALSE(expanded());
+}
+
+TEST_F(NotchControllerTest, AMenuFloatsWhereTheTraySaysElseAtThePointer)
+{
+    startWithDelay(0.5);
+    fakes->panel->floatsMenus = true;
+    MenuModel menu;
+    menu.setEntries({{"One", {}}});
+    fakes->pointer->at = {700, 400};
+    const struct
+    {
+        std::optional<QPointF> at;
+        QPointF shown;
+    } cases[] = {
+        {QPointF(1200, 790), QPointF(1200, 790)},
+        {std::nullopt, QPointF(700, 400)},
+        {QPointF(5000, -20), QPointF(700, 400)},
+    };
+    for (const auto &c : cases) {
+        controller->showMenu(menu, c.at);
+        EXPECT_EQ(fakes->panel->menuAt, c.shown);
+        EXPECT_TRUE(menu.isOpen());
+        EXPECT_EQ(controller->panelMenu(), nullptr);
+        menu.close();
+    }
+    EXPECT_TRUE(fakes->panel->ignoresMouse) << "a floating menu leaves the panel as it was";
+    EXPECT_EQ(fakes->panel->focusTaken, 0);
+}
+
+TEST_F(NotchControllerTest, WhereNoMenuFloatsThePanelDrawsItAndTakesPointerAndKeysMeanwhile)
+{
+    startWithDelay(0.5);
+    MenuModel menu;
+    menu.setEntries({{"One", {}}});
+    controller->showMenu(menu, QPointF(1200, 790));
+    EXPECT_EQ(controller->panelMenu(), &menu);
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_FALSE(fakes->panel->ignoresMouse);
+    EXPECT_EQ(fakes->panel->focusTaken, 1);
+
+    // The pointer on its way to the menu passes the notch: the panel stays closed.
+    ticks(20, onNotch);
+    EXPECT_FALSE(expanded());
+
+    menu.close();
+    EXPECT_EQ(controller->panelMenu(), nullptr);
+    EXPECT_TRUE(fakes->panel->ignoresMouse);
+    EXPECT_EQ(fakes->panel->focusCleared, 1);
+    EXPECT_EQ(ticksUntilOpen(onNotch), 5) << "the rest on the notch counts from the close";
+}
+
+TEST_F(NotchControllerTest, AMenuOverTheOpenPanelKeepsItOpenUntilItCloses)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+    MenuModel menu;
+    menu.setEntries({{"One", {}}});
+    controller->showMenu(menu);
+    ticks(20, farAway);
+    EXPECT_TRUE(expanded());
+    menu.activate(0);
+    EXPECT_FALSE(fakes->panel->ignoresMouse) << "the open panel goes on taking the pointer";
+    ticks(3, farAway);
+    EXPECT_TRUE(expanded());
+    ticks(1, farAway);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(NotchControllerTest, NoMenuBeforeStart)
+{
+    MenuModel menu;
+    menu.setEntries({{"One", {}}});
+    controller->showMenu(menu);
+    EXPECT_FALSE(menu.isOpen());
 }
 
 TEST_F(NotchControllerTest, DragArrivingFromElsewhereOpensOnFilesAtOnce)

@@ -70,6 +70,23 @@ TEST(RootViewRulesTest, DropsTakeLocalFilesOnlyAndTurnToTheShelf)
     EXPECT_EQ(model.cornerRadius(), 24);
 }
 
+TEST(RootViewRulesTest, TheMenuShownInsideIsAnnouncedOnlyWhenItChanges)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
+    NotchState state;
+    AppSettings settings(store);
+    NotchRootModel model(state, settings, nullptr, nullptr, nullptr);
+    QSignalSpy menuChanges(&model, &NotchRootModel::panelMenuChanged);
+    MenuModel menu;
+    model.setPanelMenu(&menu);
+    model.setPanelMenu(&menu);
+    EXPECT_EQ(model.panelMenu(), &menu);
+    model.setPanelMenu(nullptr);
+    EXPECT_EQ(model.panelMenu(), nullptr);
+    EXPECT_EQ(menuChanges.count(), 2);
+}
+
 TEST(RootViewRulesTest, DroppedFilesReachTheTrayInTheDropsOrder)
 {
     QTemporaryDir dir;

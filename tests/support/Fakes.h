@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "ui/MenuModel.h"
 
 #include <QHash>
 #include <QList>
@@ -279,6 +280,18 @@ struct FakePanel : PanelWindow
     void takeFocus() override { ++focusTaken; }
     void setBodyShape(const QPainterPath &) override {}
     QQuickWindow *quickWindow() override { return nullptr; }
+
+    // Whether the desktop floats a menu window where it is put; where the last one showed.
+    bool floatsMenus = false;
+    std::optional<QPointF> menuAt;
+    bool popupMenu(MenuModel &menu, const QPointF &at) override
+    {
+        if (!floatsMenus)
+            return false;
+        menuAt = at;
+        menu.popup();
+        return true;
+    }
 };
 
 // A clipboard the test fills; every write and every text asked for is counted.

@@ -185,13 +185,13 @@ bool HeadlessSway::moveCursor(const QPoint &logical)
                     QString::number(logical.y())});
 }
 
-bool HeadlessSway::click()
+bool HeadlessSway::click(int button)
 {
-    const auto button = [&](const char *action) {
+    const auto act = [&](const char *action) {
         return swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
-                        QString::fromLatin1(action), QStringLiteral("button1")});
+                        QString::fromLatin1(action), QStringLiteral("button%1").arg(button)});
     };
-    return button("press") && button("release");
+    return act("press") && act("release");
 }
 
 bool HeadlessSway::pointerCommand(const QByteArray &command)

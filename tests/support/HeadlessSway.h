@@ -39,7 +39,8 @@ public:
     QRect outputGeometry(const QString &name) const;
 
     bool moveCursor(const QPoint &logical);
-    bool click();
+    // A click at the cursor: button 1 is the primary one, 3 the secondary.
+    bool click(int button = 1);
     // The pointer device itself, moved and pressed as a hand would: unlike the cursor
     // commands above, its motion with the button held reaches the client that holds the
     // press, which is how drags begin. Each returns once the compositor has taken it. Points

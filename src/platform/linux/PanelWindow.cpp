@@ -1,5 +1,6 @@
 #include "platform/PanelWindow.h"
 
+#include "platform/linux/MenuWindow.h"
 #include "platform/linux/X11.h"
 
 #include <QAbstractNativeEventFilter>
@@ -9,25 +10,30 @@
 #include <QQuickWindow>
 #include <QRegion>
 
+#include <QtMath>
+
 #include <optional>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <xcb/xcb.h>
 
 namespace {
 
 // An override-redirect window: the window manager neither decorates, moves nor lists it,
 // so it sits over the desktop's top panel, shows on every workspace, stays out of the
-// taskbar, pager and window cycling, and is never activated by being shown.
+// taskbar, pager and window cycling, and is never activated by being shown. While it ignores
+// the mouse only the drawn body takes the pointer (a right click on the notch is Fenlo's);
+// everything else passes through to what lies below.
 class X11PanelWindow : public PanelWindow, private QAbstractNativeEventFilter
 {
 public:
     X11PanelWindow()
     {
         m_window.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint |
-                          Qt::WindowTransparentForInput);
+                          Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
         QSurfaceFormat format = m_window.format();
         format.setAlphaBufferSize(8);
         m_window.setFormat(format);
@@ -44,13 +50,18 @@ public:
 
     void orderFrontRegardless() override
     {
+        // The input shape goes on before the window shows, so that it never takes a click
+        // meant for what lies below.
+        m_window.create();
+        applyInputShape();
         m_window.show();
         m_window.raise();
     }
 
     void setIgnoresMouseEvents(bool ignores) override
     {
-        m_window.setFlag(Qt::WindowTransparentForInput, ignores);
+        m_ignoresMouse = ignores;
+        applyInputShape();
     }
 
     void clearFocus() override
@@ -87,6 +98,14 @@ public:
     }
 
     QQuickWindow *quickWindow() override { return &m_window; }
+
+    bool popupMenu(MenuModel &menu, const QPointF &at) override
+    {
+        if (!m_menuWindow || &m_menuWindow->menu() != &menu)
+            m_menuWindow = std::make_unique<MenuWindow>(menu);
+        m_menuWindow->popupBeside(QRect(at.toPoint(), QSize(1, 1)));
+        return true;
+    }
 
 private:
     bool hasKeyboard() const
@@ -135,11 +154,49 @@ private:
     // Called on every animation frame: only an actual change reaches the X server.
     void applyShape()
     {
-        const QRegion mask = m_compositing || m_shape.isEmpty()
-                                 ? QRegion()
-                                 : QRegion(m_shape.toFillPolygon().toPolygon(), Qt::WindingFill);
+        const QRegion mask = m_compositing || m_shape.isEmpty() ? QRegion() : bodyRegion();
         if (mask != m_window.mask())
             m_window.setMask(mask);
+        applyInputShape();
+    }
+
+    QRegion bodyRegion() const
+    {
+        return QRegion(m_shape.toFillPolygon().toPolygon(), Qt::WindingFill);
+    }
+
+    // Where the window takes the pointer: everywhere while open, the body alone while it
+    // ignores the mouse. Only an actual change reaches the X server.
+    void applyInputShape()
+    {
+        Display *display = X11::display();
+        if (!display || !m_window.handle())
+            return;
+        const std::optional<QRegion> input =
+            m_ignoresMouse ? std::optional<QRegion>(bodyRegion()) : std::nullopt;
+        if (m_inputApplied && input == m_input)
+            return;
+        m_input = input;
+        m_inputApplied = true;
+        XserverRegion region = None;
+        if (input) {
+            // The server counts device pixels.
+            const qreal scale = m_window.devicePixelRatio();
+            std::vector<XRectangle> rectangles;
+            for (const QRect &rect : *input) {
+                const QRect device(QPoint(qFloor(rect.left() * scale), qFloor(rect.top() * scale)),
+                                   QPoint(qCeil((rect.right() + 1) * scale) - 1,
+                                          qCeil((rect.bottom() + 1) * scale) - 1));
+                rectangles.push_back({short(device.x()), short(device.y()),
+                                      static_cast<unsigned short>(device.width()),
+                                      static_cast<unsigned short>(device.height())});
+            }
+            region = XFixesCreateRegion(display, rectangles.data(), int(rectangles.size()));
+        }
+        XFixesSetWindowShapeRegion(display, Window(m_window.winId()), ShapeInput, 0, 0, region);
+        if (region != None)
+            XFixesDestroyRegion(display, region);
+        XFlush(display);
     }
 
     QQuickWindow m_window;
@@ -147,6 +204,11 @@ private:
     Atom m_compositorAtom = None;
     int m_xfixesEventBase = -1;
     bool m_compositing = true;
+    bool m_ignoresMouse = true;
+    // The input shape last given to the server; none is the whole window.
+    std::optional<QRegion> m_input;
+    bool m_inputApplied = false;
+    std::unique_ptr<MenuWindow> m_menuWindow;
     // Where the keyboard was before the panel took it; empty while the panel does not hold it.
     std::optional<Window> m_previousFocus;
 };

@@ -1,216 +1,25 @@
 #include "platform/StatusTray.h"
 
+#include "platform/linux/MenuWindow.h"
+#include "platform/linux/StatusNotifierItem.h"
 #include "ui/MenuModel.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QPointer>
-#include <QRasterWindow>
 #include <QScreen>
 
-#include <qpa/qplatformmenu.h>
 #include <qpa/qplatformnativeinterface.h>
-#include <qpa/qplatformsystemtrayicon.h>
-#include <qpa/qplatformtheme.h>
-#include <private/qguiapplication_p.h>
-
-#include <vector>
 
 namespace {
 
-// A StatusNotifierItem with its menu over D-Bus, as the platform theme offers it where a
-// desktop panel hosts such items.
-class ItemTray : public StatusTray
-{
-public:
-    explicit ItemTray(QPlatformSystemTrayIcon *icon) : m_icon(icon) {}
-    ~ItemTray() override
-    {
-        m_icon->cleanup();
-        m_icon.reset();
-        m_menu.reset();
-    }
-
-    void show(const QIcon &icon, const QString &toolTip, MenuModel &menu) override
-    {
-        m_icon->init();
-        m_menu.reset(m_icon->createMenu());
-        if (m_menu) {
-            const QList<MenuEntry> &entries = menu.entries();
-            for (int row = 0; row < entries.size(); ++row) {
-                auto item = std::unique_ptr<QPlatformMenuItem>(m_menu->createMenuItem());
-                if (!item)
-                    continue;
-                item->setTag(quintptr(row + 1));
-                item->setText(entries[row].title);
-                item->setShortcut(entries[row].shortcut);
-                item->setIsSeparator(entries[row].separator);
-                item->setEnabled(true);
-                item->setVisible(true);
-                QObject::connect(item.get(), &QPlatformMenuItem::activated, &menu,
-                                 [&menu, row] { menu.activate(row); });
-                m_menu->insertMenuItem(item.get(), nullptr);
-                m_items.push_back(std::move(item));
-            }
-            m_icon->updateMenu(m_menu.get());
-        }
-        m_icon->updateIcon(icon);
-        m_icon->updateToolTip(toolTip);
-    }
-
-private:
-    // The icon refers to the menu and the menu to its items: they go in that order.
-    std::vector<std::unique_ptr<QPlatformMenuItem>> m_items;
-    std::unique_ptr<QPlatformMenu> m_menu;
-    std::unique_ptr<QPlatformSystemTrayIcon> m_icon;
-};
-
-// The menu of a docked icon: a popup that takes the pointer and the keyboard while it shows,
-// drawn in the desktop's palette.
-class MenuWindow : public QRasterWindow
-{
-public:
-    explicit MenuWindow(MenuModel &menu) : m_menu(menu)
-    {
-        setFlags(Qt::Popup | Qt::FramelessWindowHint);
-        QObject::connect(&m_menu, &MenuModel::currentChanged, this, [this] { update(); });
-        QObject::connect(&m_menu, &MenuModel::openChanged, this, [this] {
-            if (!m_menu.isOpen())
-                hide();
-        });
-    }
-
-    // Shows the menu below `anchor`, or above it where the screen ends below.
-    void popupBeside(const QRect &anchor)
-    {
-        QRect frame(anchor.bottomLeft() + QPoint(0, 1), contentSize());
-        if (QScreen *screen = QGuiApplication::screenAt(anchor.center())) {
-            const QRect area = screen->geometry();
-            if (frame.bottom() > area.bottom())
-                frame.moveBottom(anchor.top() - 1);
-            frame.moveLeft(qBound(area.left(), frame.left(), area.right() + 1 - frame.width()));
-        }
-        setGeometry(frame);
-        m_menu.popup();
-        show();
-        update();
-    }
-
-protected:
-    void exposeEvent(QExposeEvent *event) override
-    {
-        QRasterWindow::exposeEvent(event);
-        // A popup takes the pointer and keys only once it is on screen.
-        if (isExposed() && m_menu.isOpen()) {
-            setKeyboardGrabEnabled(true);
-            setMouseGrabEnabled(true);
-        }
-    }
-
-    void hideEvent(QHideEvent *event) override
-    {
-        setKeyboardGrabEnabled(false);
-        setMouseGrabEnabled(false);
-        m_menu.close();
-        QRasterWindow::hideEvent(event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        const QPalette palette = QGuiApplication::palette();
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(), size()), palette.color(QPalette::Window));
-        painter.setPen(palette.color(QPalette::Mid));
-        painter.drawRect(QRect(QPoint(), size()).adjusted(0, 0, -1, -1));
-        const QList<MenuEntry> &entries = m_menu.entries();
-        for (int row = 0; row < entries.size(); ++row) {
-            const QRect box = rowRect(row);
-            if (entries[row].separator) {
-                painter.setPen(palette.color(QPalette::Mid));
-                painter.drawLine(box.left() + kPadding, box.center().y(),
-                                 box.right() - kPadding, box.center().y());
-                continue;
-            }
-            const bool highlighted = row == m_menu.current();
-            if (highlighted)
-                painter.fillRect(box, palette.color(QPalette::Highlight));
-            painter.setPen(palette.color(highlighted ? QPalette::HighlightedText
-                                                     : QPalette::WindowText));
-            const QRect text = box.adjusted(kPadding, 0, -kPadding, 0);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, entries[row].title);
-            painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
-                             entries[row].shortcut.toString(QKeySequence::NativeText));
-        }
-    }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        m_menu.setCurrent(rowAt(event->position().toPoint()));
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        // A press outside the menu, anywhere on the screen, dismisses it.
-        if (!QRect(QPoint(), size()).contains(event->position().toPoint()))
-            m_menu.close();
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const int row = rowAt(event->position().toPoint());
-        if (row >= 0)
-            m_menu.activate(row);
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        m_menu.pressKey(event->key(), int(event->modifiers()));
-    }
-
-private:
-    static constexpr int kPadding = 12;
-    static constexpr int kSeparatorHeight = 9;
-
-    int rowHeight() const { return QFontMetrics(QGuiApplication::font()).height() + 10; }
-
-    QRect rowRect(int row) const
-    {
-        const QList<MenuEntry> &entries = m_menu.entries();
-        int top = 4;
-        for (int i = 0; i < row; ++i)
-            top += entries[i].separator ? kSeparatorHeight : rowHeight();
-        const int height = entries[row].separator ? kSeparatorHeight : rowHeight();
-        return QRect(1, top, width() - 2, height);
-    }
-
-    int rowAt(const QPoint &point) const
-    {
-        for (int row = 0; row < m_menu.entries().size(); ++row) {
-            if (rowRect(row).contains(point))
-                return m_menu.entries()[row].separator ? -1 : row;
-        }
-        return -1;
-    }
-
-    QSize contentSize() const
-    {
-        const QFontMetrics metrics(QGuiApplication::font());
-        int width = 0;
-        int height = 8;
-        for (const MenuEntry &entry : m_menu.entries()) {
-            const int shortcut =
-                metrics.horizontalAdvance(entry.shortcut.toString(QKeySequence::NativeText));
-            width = qMax(width, metrics.horizontalAdvance(entry.title) +
-                                    (shortcut > 0 ? shortcut + 3 * kPadding : 0));
-            height += entry.separator ? kSeparatorHeight : rowHeight();
-        }
-        return QSize(qMax(width + 2 * kPadding, 160), height);
-    }
-
-    MenuModel &m_menu;
-};
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // An icon docked into an XEmbed tray. Qt's X11 integration knows a window by this name as a
 // tray icon: it asks the tray to dock it, gives it the tray's visual and maps it only once
@@ -251,22 +60,53 @@ private:
     std::unique_ptr<MenuWindow> m_menuWindow;
 };
 
-class DockedTray : public QObject, public StatusTray
+// The item as a StatusNotifierItem, told to every StatusNotifierWatcher that takes the
+// watcher's name, at start or later, again and again. On X11 it is docked into an XEmbed tray
+// instead while no StatusNotifierItem host shows it, as Qt's own tray icon would be.
+class SystemStatusTray : public StatusTray
 {
     Q_OBJECT
 
 public:
-    void show(const QIcon &icon, const QString &, MenuModel &menu) override
+    void show(const TrayIcons &icons, const QString &toolTip, MenuModel &menu) override
     {
-        m_icon = icon;
+        if (m_menu)
+            return;
+        m_icons = icons;
         m_menu = &menu;
-        // A tray that starts, or starts again, after this program: dock into that one.
-        QObject *native = QGuiApplication::platformNativeInterface();
-        if (native &&
-            native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
-            connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(dock()),
-                    Qt::UniqueConnection);
-        dock();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        auto item = std::make_unique<StatusNotifierItem>(bus, icons.item, toolTip, menu);
+        if (item->publish()) {
+            m_item = std::move(item);
+            connect(m_item.get(), &StatusNotifierItem::menuRequested, this,
+                    &StatusTray::menuRequested);
+            auto *watcher = new QDBusServiceWatcher(
+                kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+            connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                    [this](const QString &, const QString &, const QString &owner) {
+                        if (owner.isEmpty())
+                            forgetWatcher();
+                        else
+                            registerItem();
+                    });
+            for (const char *signal : {"StatusNotifierHostRegistered",
+                                       "StatusNotifierHostUnregistered"})
+                bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                            QString::fromLatin1(signal), this, SLOT(askForHost()));
+        }
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // A tray that starts, or starts again, after this program: dock into that one.
+            QObject *native = QGuiApplication::platformNativeInterface();
+            if (native &&
+                native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+                connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(dock()),
+                        Qt::UniqueConnection);
+        }
+        // Without a watcher the call fails at once, and the item is docked if it can be.
+        if (m_item)
+            registerItem();
+        else
+            dock();
     }
 
 private slots:
@@ -275,37 +115,93 @@ private slots:
         m_window.reset();
         QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
         QScreen *screen = QGuiApplication::primaryScreen();
-        if (!m_menu || !native || !screen ||
+        if (m_hosted || !m_menu || QGuiApplication::platformName() != QLatin1String("xcb") ||
+            !native || !screen ||
             !native->nativeResourceForScreen(QByteArrayLiteral("traywindow"), screen))
             return;
-        m_window = std::make_unique<DockedIconWindow>(m_icon, *m_menu);
+        m_window = std::make_unique<DockedIconWindow>(m_icons.docked, *m_menu);
         m_window->show();
     }
 
-private:
-    QIcon m_icon;
-    QPointer<MenuModel> m_menu;
-    std::unique_ptr<DockedIconWindow> m_window;
-};
+    // Whether a host shows the items the watcher knows: asked anew whenever one comes or goes.
+    void askForHost()
+    {
+        if (!m_item)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+        call.setAutoStartService(false);
+        whenAnswered(call, [this](const QDBusMessage &reply) {
+            bool hosted = false;
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v")) {
+                const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+                hosted = value.metaType() == QMetaType::fromType<bool>() && value.toBool();
+            }
+            setHosted(hosted);
+        });
+    }
 
-// Where no tray can show the item (a Wayland desktop without a StatusNotifierItem host).
-class NoTray : public StatusTray
-{
-public:
-    void show(const QIcon &, const QString &, MenuModel &) override {}
+private:
+    void registerItem()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kWatcherService, kWatcherPath, kWatcherService,
+            QStringLiteral("RegisterStatusNotifierItem"));
+        call << m_item->serviceName();
+        call.setAutoStartService(false);
+        whenAnswered(call, [this](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                askForHost();
+            else
+                setHosted(false);
+        });
+    }
+
+    void forgetWatcher()
+    {
+        ++m_question;
+        setHosted(false);
+    }
+
+    // Sends `call` and hands its answer to `answered`, unless a later question has been asked
+    // meanwhile: only the newest answer tells how things stand.
+    template <typename Handler> void whenAnswered(const QDBusMessage &call, Handler answered)
+    {
+        const quint64 question = ++m_question;
+        auto *pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
+                                                    this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, question, answered](QDBusPendingCallWatcher *finished) {
+                    finished->deleteLater();
+                    if (question == m_question)
+                        answered(finished->reply());
+                });
+    }
+
+    void setHosted(bool hosted)
+    {
+        m_hosted = hosted;
+        if (m_hosted)
+            m_window.reset();
+        else if (!m_window)
+            dock();
+    }
+
+    TrayIcons m_icons;
+    QPointer<MenuModel> m_menu;
+    std::unique_ptr<StatusNotifierItem> m_item;
+    std::unique_ptr<DockedIconWindow> m_window;
+    bool m_hosted = false;
+    quint64 m_question = 0;
 };
 
 } // namespace
 
 std::unique_ptr<StatusTray> createSystemStatusTray()
 {
-    if (const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme()) {
-        if (QPlatformSystemTrayIcon *icon = theme->createPlatformSystemTrayIcon())
-            return std::make_unique<ItemTray>(icon);
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return std::make_unique<DockedTray>();
-    return std::make_unique<NoTray>();
+    return std::make_unique<SystemStatusTray>();
 }
 
 #include "StatusTray.moc"

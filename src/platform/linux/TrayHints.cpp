@@ -2,44 +2,20 @@
 
 #include "platform/linux/X11.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <QByteArray>
+#include <QColor>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
 
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-constexpr int kWatcherTimeoutMs = 1000;
-
 // Normal, error, warning and success inks, red, green and blue each.
 constexpr unsigned long kColorValues = 12;
 
-// Asks the same question Qt asks before it chooses a StatusNotifierItem over an XEmbed
-// tray icon, so both agree on which kind of tray shows the item.
 class LinuxTrayHints : public TrayHints
 {
 public:
-    bool hasItemHost() const override
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.interface() ||
-            !bus.interface()->isServiceRegistered(kWatcherService))
-            return false;
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kWatcherTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("v"))
-            return false;
-        const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
-        return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
-    }
-
     std::optional<TrayColors> colors() const override
     {
         Display *display = X11::display();
