@@ -59,7 +59,13 @@ void QuickNote::setText(const QString &text)
     emit textChanged();
     // Writing the file on every key would rewrite and fsync it per character; a pause in
     // typing, quitting or closing the panel writes it.
-    m_pending = true;
+    if (!m_pending) {
+        m_pending = true;
+        m_timers.after(longestWait, this, [this, write = m_writes] {
+            if (write == m_writes)
+                flush();
+        });
+    }
     PendingWrites::hold(m_store, QLatin1String(key), m_text);
     const qint64 edit = ++m_edits;
     m_timers.after(writeDelay, this, [this, edit] {
@@ -73,6 +79,7 @@ void QuickNote::flush()
     if (!m_pending)
         return;
     m_pending = false;
+    ++m_writes;
     m_store.setValue(QLatin1String(key), m_text);
     m_store.sync();
     PendingWrites::release(m_store, QLatin1String(key));

@@ -8,8 +8,8 @@ class QSettings;
 class TimerSource;
 
 // The notes tab's free text, kept in the preferences store under "fenlo.note". Every edit is
-// the note at once; the store is written half a second after the last edit, and at once on
-// flush(). Until then the edit is held for a write at an abrupt end (PendingWrites).
+// the note at once; the store is written half a second after the last edit, two seconds after
+// the first unwritten one at the latest, and at once on flush(). Until then the edit is held for a write at an abrupt end (PendingWrites).
 class QuickNote : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,8 @@ class QuickNote : public QObject
 public:
     static constexpr auto key = "fenlo.note";
     static constexpr double writeDelay = 0.5;
+    // Steady typing keeps putting the pause off; no edit waits longer than this.
+    static constexpr double longestWait = 2.0;
     // The longest note, in characters (UTF-16 code units): 1 MiB of them.
     static constexpr qsizetype maxLength = qsizetype(1) << 20;
 
@@ -66,4 +68,5 @@ private:
     QString m_overflowFile;
     bool m_pending = false;
     qint64 m_edits = 0;
+    qint64 m_writes = 0;
 };

@@ -201,6 +201,25 @@ TEST(NotesViewModelTest, EditsReachTheFileAfterAPauseInTypingOrAtOnceOnFlush)
     EXPECT_EQ(again.text(), "bye");
 }
 
+// Seven characters a second never pause for half a second; a kill must not take them all.
+TEST(NotesViewModelTest, SteadyTypingIsWrittenEveryTwoSecondsAtTheLatest)
+{
+    QTemporaryDir dir;
+    FakeTimers timers;
+    QSettings store(dir.filePath("fenlo.ini"), QSettings::IniFormat);
+    QuickNote note(store, timers);
+    QString typed;
+    for (int key = 0; key < 105; ++key) {
+        typed += QChar(u'a' + key % 26);
+        note.setText(typed);
+        timers.advance(1.0 / 7);
+        const QString stored = onDisk(dir).toString();
+        EXPECT_TRUE(typed.startsWith(stored)) << key;
+        // Two seconds of typing are fourteen keys.
+        EXPECT_GE(stored.size(), typed.size() - 15) << "more than two seconds behind at " << key;
+    }
+}
+
 TEST(NotesViewModelTest, AStoredNoteTooLongIsCutOnlyOnceItIsKeptWholeInAFile)
 {
     QTemporaryDir dir;
