@@ -69,7 +69,7 @@
         <translation>Arrastra archivos al notch para tenerlos a la mano.</translation>
     </message>
     <message>
-        <source>Send to Device</source>
+        <source>Send to device</source>
         <translation>Enviar al dispositivo</translation>
     </message>
     <message>
@@ -110,9 +110,12 @@ Abre Spotify o Música y reproduce una canción.</translation>
 </context>
 <context>
     <name>ClipboardView</name>
-    <message>
-        <source>Last %1 copied texts</source>
-        <translation>Últimos %1 textos copiados</translation>
+    <message numerus="yes">
+        <source>Last %n copied texts</source>
+        <translation>
+            <numerusform>Último texto copiado</numerusform>
+            <numerusform>Últimos %n textos copiados</numerusform>
+        </translation>
     </message>
     <message>
         <source>Clear history</source>
@@ -187,9 +190,9 @@ Haz clic en un texto para volver a copiarlo.</translation>
     </message>
     <message>
         <source>Fenlo can&apos;t read any calendar.
-Add an account in Online Accounts, or put .ics files in ~/.local/share/fenlo/calendars.</source>
+Add an account in Online Accounts, or put .ics files in %1.</source>
         <translation>Fenlo no puede leer ningún calendario.
-Añade una cuenta en Cuentas en línea o pon archivos .ics en ~/.local/share/fenlo/calendars.</translation>
+Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
     </message>
     <message>
         <source>No events today or tomorrow.</source>

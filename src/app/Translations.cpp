@@ -7,10 +7,11 @@
 
 bool installTranslations(QCoreApplication &app)
 {
-    if (!Lang::isSpanish())
-        return false;
+    // English needs its catalogue only for plural forms.
+    const QString catalogue = Lang::isSpanish() ? QStringLiteral(":/i18n/fenlo_es.qm")
+                                                : QStringLiteral(":/i18n/fenlo_en.qm");
     auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral(":/i18n/fenlo_es.qm"))) {
+    if (!translator->load(catalogue)) {
         delete translator;
         return false;
     }

@@ -2,6 +2,6 @@
 
 class QCoreApplication;
 
-// Installs the Spanish catalogue when the process speaks Spanish; English needs none.
-// Returns whether a catalogue was installed.
+// Installs the Spanish catalogue when the process speaks Spanish, else the English one, which
+// holds only plural forms. Returns whether a catalogue was installed.
 bool installTranslations(QCoreApplication &app);

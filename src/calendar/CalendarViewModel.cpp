@@ -1,5 +1,6 @@
 #include "calendar/CalendarViewModel.h"
 
+#include "calendar/CalendarFolder.h"
 #include "calendar/CalendarService.h"
 #include "common/OutsideText.h"
 #include "platform/Workspace.h"
@@ -99,9 +100,10 @@ QString CalendarViewModel::hintSymbol() const
 QString CalendarViewModel::hintText() const
 {
     if (m_calendar.denied()) {
-        return viewText(QT_TRANSLATE_NOOP(
-            "CalendarView", "Fenlo can't read any calendar.\nAdd an account in Online Accounts, "
-                            "or put .ics files in ~/.local/share/fenlo/calendars."));
+        return viewText(QT_TRANSLATE_NOOP("CalendarView",
+                                          "Fenlo can't read any calendar.\nAdd an account in "
+                                          "Online Accounts, or put .ics files in %1."))
+            .arg(shownCalendarFolder());
     }
     return viewText(QT_TRANSLATE_NOOP("CalendarView", "No events today or tomorrow."));
 }

@@ -44,8 +44,8 @@ bool ClipboardViewModel::isEmpty() const
 
 QString ClipboardViewModel::headerText() const
 {
-    return viewText(QT_TRANSLATE_NOOP("ClipboardView", "Last %1 copied texts"))
-        .arg(m_clipboard.items().size());
+    return QCoreApplication::translate("ClipboardView", "Last %n copied texts", nullptr,
+                                       int(m_clipboard.items().size()));
 }
 
 QVariantList ClipboardViewModel::rows() const

@@ -10,6 +10,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTranslator>
 
@@ -65,6 +67,12 @@ const char *const accessHintSpanish = "Fenlo no puede leer ningún calendario.\n
 
 TEST_F(CalendarViewModelTest, HintUntilThereAreEventsAndTheAccessHintBeforeAll)
 {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (!dataHome.isNull())
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
     QSignalSpy changed(&view, &CalendarViewModel::changed);
     // Before the first answer.
     EXPECT_TRUE(view.showsHint());
@@ -95,6 +103,37 @@ TEST_F(CalendarViewModelTest, HintUntilThereAreEventsAndTheAccessHintBeforeAll)
     EXPECT_EQ(view.hintText(), QString::fromUtf8(accessHintSpanish));
     QCoreApplication::removeTranslator(&spanish);
     EXPECT_EQ(view.joinText(), "Join");
+}
+
+TEST_F(CalendarViewModelTest, AccessHintNamesTheFolderFenloReads)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    publish({false, {}});
+    const QString home = QDir::homePath();
+    const struct
+    {
+        QString dataHome;
+        QString shown;
+    } cases[] = {
+        {QString(), "~/.local/share/fenlo/calendars"},
+        {"/srv/data", "/srv/data/fenlo/calendars"},
+        {home + "/data/", "~/data/fenlo/calendars"},
+        {"relative/data", "~/.local/share/fenlo/calendars"}, // not absolute: not honoured
+    };
+    for (const auto &c : cases) {
+        if (c.dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", c.dataHome.toUtf8());
+        EXPECT_TRUE(view.hintText().endsWith(" .ics files in " + c.shown + "."))
+            << qPrintable(view.hintText());
+    }
 }
 
 TEST_F(CalendarViewModelTest, TimeLabelsSayTheDayAndTheShortTimeInBothLanguages)

@@ -28,7 +28,7 @@ namespace {
 const QString kFileManager = "org.freedesktop.FileManager1";
 const QString kFileManagerPath = "/org/freedesktop/FileManager1";
 
-// Records the ShowItems calls it gets; answers them, or refuses them when told to.
+// Records the ShowItems and ShowFolders calls it gets; answers them, or refuses those named.
 class TestFileManager : public QDBusVirtualObject
 {
 public:
@@ -48,17 +48,20 @@ public:
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.interface() != kFileManager || message.member() != "ShowItems")
+        if (message.interface() != kFileManager ||
+            (message.member() != "ShowItems" && message.member() != "ShowFolders"))
             return false;
-        shown.append(message.arguments());
-        connection.send(
-            refuse ? message.createErrorReply("org.freedesktop.DBus.Error.Failed", "cannot show")
-                   : message.createReply());
+        (message.member() == "ShowItems" ? shown : folders).append(message.arguments());
+        connection.send(refused.contains(message.member())
+                            ? message.createErrorReply("org.freedesktop.DBus.Error.Failed",
+                                                       "cannot show")
+                            : message.createReply());
         return true;
     }
 
     QList<QVariantList> shown;
-    bool refuse = false;
+    QList<QVariantList> folders;
+    QStringList refused;
 
 private:
     QDBusConnection m_connection;
@@ -130,9 +133,16 @@ TEST_F(WorkspaceTest, RevealAsksTheFileManagerWithTheFilesUri)
         ASSERT_TRUE(waitUntil([&] { return !fileManager->shown.isEmpty(); }));
         EXPECT_EQ(fileManager->shown, QList<QVariantList>{showItems(c.uri)});
     }
-    // A refused call opens the folder: the answers before it came back first and opened
-    // nothing.
-    fileManager->refuse = true;
+    EXPECT_TRUE(fileManager->folders.isEmpty());
+
+    // A file deleted since: the same file manager shows its folder.
+    fileManager->refused = QStringList{"ShowItems"};
+    workspace->reveal(QUrl::fromLocalFile("/home/ann/notes.txt"));
+    ASSERT_TRUE(waitUntil([&] { return !fileManager->folders.isEmpty(); }));
+    EXPECT_EQ(fileManager->folders, QList<QVariantList>{showItems("file:///home/ann/")});
+    // Refused that as well, the desktop opens the folder: the answers before came back first
+    // and opened nothing.
+    fileManager->refused.append("ShowFolders");
     workspace->reveal(QUrl::fromLocalFile("/home/ann/notes.txt"));
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("file:///home/ann/")});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTranslator>
 
 TEST(ClipboardViewModelTest, RowTextIsTheStartOfTheTextOnOneLine)
 {
@@ -69,4 +70,31 @@ TEST(ClipboardViewModelTest, ShowsTheItemsNewestFirstAndActsOnThem)
     model.clear();
     EXPECT_TRUE(model.isEmpty());
     EXPECT_EQ(model.headerText(), "Last 0 copied texts");
+}
+
+TEST(ClipboardViewModelTest, HeaderCountsInSingularAndPluralInBothLanguages)
+{
+    FakePasteboard pasteboard;
+    ClipboardService clipboard(pasteboard);
+    ClipboardViewModel model(clipboard);
+    const struct
+    {
+        const char *catalogue;
+        const char *one;
+        const char *two;
+    } languages[] = {
+        {":/i18n/fenlo_en.qm", "Last copied text", "Last 2 copied texts"},
+        {":/i18n/fenlo_es.qm", "Último texto copiado", "Últimos 2 textos copiados"},
+    };
+    for (const auto &language : languages) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(language.catalogue));
+        QCoreApplication::installTranslator(&translator);
+        clipboard.clear();
+        clipboard.add("one");
+        EXPECT_EQ(model.headerText(), QString::fromUtf8(language.one));
+        clipboard.add("two");
+        EXPECT_EQ(model.headerText(), QString::fromUtf8(language.two));
+        QCoreApplication::removeTranslator(&translator);
+    }
 }

@@ -459,10 +459,3 @@ std::optional<QStringList> listCalendarFiles(const QString &folder, const FileLi
     return planned;
 }
 
-QString calendarFolder()
-{
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/fenlo/calendars");
-}

@@ -49,5 +49,3 @@ CalendarText readCalendarFile(const QString &path, const Window &window, const O
 // itself cannot be read.
 std::optional<QStringList> listCalendarFiles(const QString &folder, const FileLimits &limits = {});
 
-// $XDG_DATA_HOME/fenlo/calendars, ~/.local/share/fenlo/calendars by default.
-QString calendarFolder();

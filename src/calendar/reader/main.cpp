@@ -10,6 +10,7 @@
 // its process or overruns its share of the time is skipped, and a new process goes on from
 // the next one; every event is passed on as soon as it is read, so a later failure never takes
 // back an earlier event. This process only lists the folder and passes whole lines on.
+#include "calendar/CalendarFolder.h"
 #include "calendar/reader/CalendarFiles.h"
 #include "calendar/reader/DesktopCalendars.h"
 #include "calendar/reader/SourceProcesses.h"

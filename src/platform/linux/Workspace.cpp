@@ -58,22 +58,32 @@ public:
     {
         if (!isLocalFileUrl(file))
             return;
-        // The encoded form keeps a name's bytes as they are, also when they are not UTF-8.
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kFileManager, kFileManagerPath, kFileManager, QStringLiteral("ShowItems"));
-        call << QStringList{QString::fromLatin1(file.toEncoded())} << QString();
-        auto *watcher =
-            new QDBusPendingCallWatcher(m_bus.asyncCall(call, kRevealTimeoutMs), &m_calls);
+        // A file deleted since it was shelved makes ShowItems fail: the same file manager is
+        // then asked for its folder, and only then the desktop's folder handler.
         const QUrl folder = parentFolder(file);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls,
-                         [this, watcher, folder] {
-                             watcher->deleteLater();
-                             if (watcher->isError())
-                                 m_openUrl(folder);
-                         });
+        askFileManager(QStringLiteral("ShowItems"), file, [this, folder] {
+            askFileManager(QStringLiteral("ShowFolders"), folder,
+                           [this, folder] { m_openUrl(folder); });
+        });
     }
 
 private:
+    void askFileManager(const QString &method, const QUrl &url, std::function<void()> failed)
+    {
+        // The encoded form keeps a name's bytes as they are, also when they are not UTF-8.
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kFileManager, kFileManagerPath, kFileManager, method);
+        call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
+        auto *watcher =
+            new QDBusPendingCallWatcher(m_bus.asyncCall(call, kRevealTimeoutMs), &m_calls);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls,
+                         [watcher, failed = std::move(failed)] {
+                             watcher->deleteLater();
+                             if (watcher->isError())
+                                 failed();
+                         });
+    }
+
     QDBusConnection m_bus;
     std::function<void(const QUrl &)> m_openUrl;
     // Parent of the calls in flight; declared last so that they go before what they use.
