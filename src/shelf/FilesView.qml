@@ -74,6 +74,41 @@ Item {
             }
             onDragRequested: view.model.startDrag(index)
         }
+
+        // An ordinary wheel scrolls the row sideways too.
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                tiles.contentX = view.model.wheelScrolledX(tiles.contentX, event.angleDelta,
+                    event.pixelDelta, tiles.originX, tiles.contentWidth, tiles.width)
+            }
+        }
+    }
+
+    // Fades over the row's ends show that there is more beyond them.
+    Rectangle {
+        visible: tiles.visible && !tiles.atXBeginning
+        anchors.left: tiles.left
+        anchors.top: tiles.top
+        anchors.bottom: tiles.bottom
+        width: 24
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "black" }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    Rectangle {
+        visible: tiles.visible && !tiles.atXEnd
+        anchors.right: tiles.right
+        anchors.top: tiles.top
+        anchors.bottom: tiles.bottom
+        width: 24
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: "black" }
+        }
     }
 
     // A click beside the open menu dismisses it, as one on the desktop would.

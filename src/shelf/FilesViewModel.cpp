@@ -13,6 +13,9 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 
+#include <algorithm>
+#include <cmath>
+
 namespace FilesViewRules {
 
 QString headerText(qsizetype count)
@@ -53,6 +56,18 @@ QString label(TileAction action)
         break;
     }
     return {};
+}
+
+qreal wheelScrolledX(qreal x, QPointF angleDelta, QPointF pixelDelta, qreal first, qreal last)
+{
+    // The larger axis decides, so a slightly tilted turn does not go the other way.
+    const auto along = [](QPointF delta) {
+        return std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    };
+    const qreal pixels = pixelDelta.isNull() ? along(angleDelta) / 120 * wheelNotchPixels
+                                             : along(pixelDelta);
+    const qreal moved = x - (std::isfinite(pixels) ? pixels : 0);
+    return std::max(first, std::min(moved, std::max(first, last)));
 }
 
 } // namespace FilesViewRules
@@ -137,7 +152,7 @@ QString FilesViewModel::emptyHintText() const
 
 QString FilesViewModel::shareLabel() const
 {
-    return QCoreApplication::translate("FilesView", "Send to Device");
+    return QCoreApplication::translate("FilesView", "Send to device");
 }
 
 QString FilesViewModel::emptyLabel() const
@@ -207,6 +222,13 @@ void FilesViewModel::showMenu(int row)
     m_state.setHeldOpen(true);
     m_tileMenu.popup();
     emit keyboardWanted();
+}
+
+qreal FilesViewModel::wheelScrolledX(qreal contentX, QPointF angleDelta, QPointF pixelDelta,
+                                     qreal originX, qreal contentWidth, qreal viewWidth) const
+{
+    return FilesViewRules::wheelScrolledX(contentX, angleDelta, pixelDelta, originX,
+                                          originX + contentWidth - viewWidth);
 }
 
 void FilesViewModel::startDrag(int row)

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointF>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,13 @@ enum class TileAction
 };
 QList<TileAction> tileActions();
 QString label(TileAction action);
+
+// Where a wheel turn takes the row's left edge, kept within [first, last]. Rows scroll
+// sideways whichever way the wheel turns, as in GTK and KDE: down and right go on, up and left
+// go back; a notch (120 eighths of a degree) moves one tile. A touchpad's pixels count as
+// they are.
+inline constexpr qreal wheelNotchPixels = 112; // a tile and the gap after it
+qreal wheelScrolledX(qreal x, QPointF angleDelta, QPointF pixelDelta, qreal first, qreal last);
 
 } // namespace FilesViewRules
 
@@ -86,6 +94,9 @@ public:
     Q_INVOKABLE void showMenu(int row);
     // A system drag of the file, for dropping into any application.
     Q_INVOKABLE void startDrag(int row);
+    // The row's contentX after a wheel turn (see FilesViewRules::wheelScrolledX).
+    Q_INVOKABLE qreal wheelScrolledX(qreal contentX, QPointF angleDelta, QPointF pixelDelta,
+                                     qreal originX, qreal contentWidth, qreal viewWidth) const;
 
     // Runs one menu entry for a row, as choosing it in the menu does.
     void perform(FilesViewRules::TileAction action, const QUrl &url);

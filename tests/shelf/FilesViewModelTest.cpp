@@ -20,6 +20,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWheelEvent>
+
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -73,7 +76,7 @@ TEST(FilesViewRulesTest, TextsInEnglishAndSpanish)
     FileTray tray(store);
     NotchState state;
     EXPECT_EQ(texts(tray, state), (QStringList{"0 in the tray", "1 in the tray", "3 in the tray",
-                                               "1000 in the tray", "Send to Device", "Empty tray",
+                                               "1000 in the tray", "Send to device", "Empty tray",
                                                "Drag files onto the notch to keep them handy.",
                                                "Open", "Show in Folder", "Remove from tray"}));
     QTranslator spanish;
@@ -306,4 +309,55 @@ TEST_F(FilesViewModelTest, ALongTrayBuildsOnlyTheTilesInSight)
     EXPECT_EQ(list->property("count").toInt(), 1000);
     EXPECT_GE(tiles(), 6);
     EXPECT_LE(tiles(), 12) << "tiles out of sight were built";
+
+    // An ordinary wheel, down and up, and a horizontal one, move the row sideways.
+    const auto firstInSight = [&] {
+        return qRound(list->property("contentX").toReal() / FilesViewRules::wheelNotchPixels);
+    };
+    const auto turn = [&](QPoint angle) {
+        const QPointF at(310, 100);
+        QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &wheel);
+    };
+    EXPECT_EQ(firstInSight(), 0);
+    turn(QPoint(0, -120));
+    turn(QPoint(0, -120));
+    EXPECT_EQ(firstInSight(), 2);
+    turn(QPoint(0, 120));
+    EXPECT_EQ(firstInSight(), 1);
+    turn(QPoint(-120, 0));
+    EXPECT_EQ(firstInSight(), 2);
+    for (int k = 0; k < 5; ++k)
+        turn(QPoint(0, 120));
+    EXPECT_EQ(firstInSight(), 0) << "scrolled past the first tile";
+}
+
+TEST(FilesViewRulesTest, WheelTurnsScrollTheRowWithinItsEnds)
+{
+    const qreal notch = FilesViewRules::wheelNotchPixels;
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const struct
+    {
+        qreal x;
+        QPointF angle, pixels;
+        qreal expected;
+    } cases[] = {
+        {0, {0, -120}, {}, notch},        // down goes on
+        {notch, {0, 120}, {}, 0},         // up goes back
+        {0, {-120, 0}, {}, notch},        // right goes on
+        {0, {-30, -240}, {}, 2 * notch},  // the larger axis decides
+        {0, {0, -60}, {}, notch / 2},     // a high-resolution wheel's half notch
+        {0, {0, -120}, {0, -7}, 7},       // a touchpad's pixels as they are
+        {0, {0, 120}, {}, 0},             // not before the first tile
+        {950, {0, -120}, {}, 1000},       // not past the last
+        {0, {0, -120}, {nan, nan}, 0},    // nonsense moves nothing
+    };
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(FilesViewRules::wheelScrolledX(c.x, c.angle, c.pixels, 0, 1000),
+                         c.expected)
+            << c.x << " " << c.angle.x() << "," << c.angle.y();
+    }
+    // A row shorter than the view does not move.
+    EXPECT_EQ(FilesViewRules::wheelScrolledX(0, {0, -120}, {}, 0, -300), 0);
 }
