@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,9 @@ public:
     virtual ~Pasteboard() = default;
     // Grows whenever the content changes, our own writes included. Reading it may start fetching
     // a newer content; until that has arrived the count stays at the content read before.
+    // While it is being read (asked within the last watchSeconds), a change announced by the
+    // system is fetched at once, since a program that copies and exits takes its content with
+    // it; contentRead() tells when such a content has arrived.
     virtual qint64 changeCount() = 0;
     // The type names the content is offered as, those PasteboardTypes keeps; empty when there is
     // no content.
@@ -28,6 +32,21 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Replaces the content with one text; afterwards changeCount() reports the new count.
     virtual void writeText(const QString &text) = 0;
+
+    static constexpr double watchSeconds = 3;
+    // Called on the main thread, never from within a call to this pasteboard, when a content
+    // fetched at once has arrived and changeCount() has moved.
+    void onContentRead(std::function<void()> contentRead) { m_contentRead = std::move(contentRead); }
+
+protected:
+    void contentRead() const
+    {
+        if (m_contentRead)
+            m_contentRead();
+    }
+
+private:
+    std::function<void()> m_contentRead;
 };
 
 namespace PasteboardTypes {

@@ -11,10 +11,13 @@
 ClipboardService::ClipboardService(Pasteboard &pasteboard, QObject *parent)
     : QObject(parent), m_pasteboard(pasteboard), m_changeCount(pasteboard.changeCount())
 {
+    // A copy read the moment it was made is recorded then, not at the next poll.
+    m_pasteboard.onContentRead([this] { poll(); });
 }
 
 ClipboardService::~ClipboardService()
 {
+    m_pasteboard.onContentRead({});
     // A key still being computed is given up rather than waited for.
     m_closing->store(true);
 }

@@ -15,7 +15,8 @@ class Pasteboard;
 class SerialQueue;
 
 // The last texts copied anywhere, newest first, in memory only. The controller's heartbeat
-// calls poll() once a second; nothing on the clipboard before the service existed is kept.
+// calls poll() once a second, and the pasteboard calls it when it has read a copy the moment it
+// was made; nothing on the clipboard before the service existed is kept.
 class ClipboardService : public QObject
 {
     Q_OBJECT

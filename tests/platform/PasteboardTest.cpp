@@ -147,6 +147,21 @@ TEST_F(PasteboardTest, PrivateCopiesAreNotRecordedNorTheirTextAskedFor)
     }
 }
 
+// xterm and xclip copy and exit within a fraction of a second, taking the content with them.
+TEST_F(PasteboardTest, ACopyWhoseProgramExitsAtOnceIsRecorded)
+{
+    polls(1);
+    for (const QString text : {"gone at once", "gone at once, again"}) {
+        Owner owner(CLIPBOARD_OWNER, {"--exit-after", "100", text});
+        ASSERT_TRUE(owner.waitForReady());
+        ASSERT_TRUE(waitUntil([&] { return owner.hasExited(); }, 5000));
+        // The heartbeat's next poll comes only now, when nobody owns the clipboard.
+        waitUntil([] { return false; }, 500);
+        clipboard.poll();
+        EXPECT_EQ(clipboard.items().value(0).text, text);
+    }
+}
+
 TEST_F(PasteboardTest, CopiedFilesAreSkippedAndCopiedLinksKept)
 {
     const struct

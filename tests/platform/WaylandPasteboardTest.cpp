@@ -156,6 +156,21 @@ TEST_F(WaylandPasteboardTest, PrivateCopiesAreNotRecordedNorTheirTextAskedFor)
     EXPECT_NE(clipboard->items().value(0).text, "secret");
 }
 
+// A program that copies and exits at once takes the content with it.
+TEST_F(WaylandPasteboardTest, ACopyWhoseProgramExitsAtOnceIsRecorded)
+{
+    polls(1);
+    for (const QString text : {"gone at once", "gone at once, again"}) {
+        Owner owner(DATA_CONTROL_OWNER, {"--exit-after", "100", text});
+        ASSERT_TRUE(owner.waitForReady());
+        ASSERT_TRUE(waitUntil([&] { return owner.hasExited(); }, 5000));
+        // The heartbeat's next poll comes only now, when nobody owns the clipboard.
+        waitUntil([] { return false; }, 500);
+        clipboard->poll();
+        EXPECT_EQ(clipboard->items().value(0).text, text);
+    }
+}
+
 TEST_F(WaylandPasteboardTest, CopiedFilesAreSkippedAndCopiedLinksKept)
 {
     const struct

@@ -1,10 +1,12 @@
 // Owns the clipboard with a text and any marker types, like an application that copied them,
 // and says which types it is asked for: clipboard-owner (TEXT | --bytes N) [TYPE=VALUE ...].
-// --bytes N offers N bytes of text, too many to pass as an argument. Prints "ready" once it
+// --bytes N offers N bytes of text, too many to pass as an argument; a leading --exit-after MS
+// ends it MS milliseconds after it owns the clipboard, as a program that copies and exits. Prints "ready" once it
 // owns the clipboard and "asked TYPE" for every request; runs until it is ended.
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,6 +31,11 @@ int main(int argc, char **argv)
     QStringList arguments = app.arguments().mid(1);
     if (arguments.isEmpty())
         return 2;
+    int exitAfterMs = -1;
+    if (arguments.size() > 2 && arguments.first() == QLatin1String("--exit-after")) {
+        arguments.removeFirst();
+        exitAfterMs = arguments.takeFirst().toInt();
+    }
     auto *data = new TellingMimeData;
     QString text = arguments.takeFirst();
     if (text == QLatin1String("--bytes") && !arguments.isEmpty()) {
@@ -44,5 +51,7 @@ int main(int argc, char **argv)
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     std::printf("ready\n");
     std::fflush(stdout);
+    if (exitAfterMs >= 0)
+        QTimer::singleShot(exitAfterMs, &app, &QCoreApplication::quit);
     return app.exec();
 }

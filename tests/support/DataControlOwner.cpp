@@ -1,11 +1,15 @@
 // Puts a text and any marker types on a Wayland seat's clipboard through the clipboard
 // manager protocol, which needs no focus, and says which types it is asked for:
-// data-control-owner (TEXT | --bytes N | --silent) [TYPE=VALUE ...].
+// data-control-owner [--exit-after MS] (TEXT | --bytes N | --silent) [TYPE=VALUE ...].
+// --exit-after MS ends it MS milliseconds after it owns the clipboard, as a program that copies
+// and exits at once, taking its content with it.
 // --bytes N offers N bytes of text; --silent offers a text and never writes it, like an
 // application that hangs right after copying. Prints "ready" once it owns the clipboard and
 // "asked TYPE" for every request; runs until it is ended or another copy replaces it.
 #include "wayland-data-control-client-protocol.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -74,6 +79,11 @@ int main(int argc, char **argv)
     // A reader that gives up closes its end early.
     std::signal(SIGPIPE, SIG_IGN);
     int next = 1;
+    int exitAfterMs = -1;
+    if (std::string(argv[next]) == "--exit-after" && next + 2 < argc) {
+        exitAfterMs = std::stoi(argv[next + 1]);
+        next += 2;
+    }
     std::string text = argv[next++];
     if (text == "--bytes" && next < argc) {
         text = std::string(std::stoul(argv[next++]), 'x');
@@ -112,7 +122,27 @@ int main(int argc, char **argv)
     wl_display_roundtrip(display);
     std::puts("ready");
     std::fflush(stdout);
-    while (!cancelled && wl_display_dispatch(display) >= 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(exitAfterMs);
+    while (!cancelled) {
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        wl_display_flush(display);
+        int timeout = -1;
+        if (exitAfterMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            timeout = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, timeout);
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready == 0)
+                break;
+            continue;
+        }
+        if (wl_display_read_events(display) != 0 || wl_display_dispatch_pending(display) < 0)
+            break;
     }
     return 0;
 }

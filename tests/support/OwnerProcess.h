@@ -26,6 +26,7 @@ public:
         m_process.kill();
         m_process.waitForFinished(3000);
     }
+    bool hasExited() const { return m_process.state() == QProcess::NotRunning; }
     bool waitForReady()
     {
         return waitUntil([&] { return output().contains("ready\n"); }, 10000);

@@ -4,6 +4,7 @@
 #include "platform/linux/X11.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
@@ -327,9 +328,9 @@ private:
 };
 
 // The change count is ours: Qt tells of every new owner of the CLIPBOARD selection (from the X
-// server, without asking the owner). The content is read on a thread of its own, only when a
-// poll finds the count moved, and the count the poll sees moves only once that read is done.
-// The main thread thus never waits for another program.
+// server, without asking the owner). The content is read on a thread of its own, at once while
+// the count is being watched, else when a poll finds the count moved; the count the poll sees
+// moves only once that read is done. The main thread thus never waits for another program.
 class X11Pasteboard : public QObject, public Pasteboard
 {
 public:
@@ -339,8 +340,11 @@ public:
             m_displayName = DisplayString(display);
         if (QClipboard *clipboard = this->clipboard()) {
             connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-                if (mode == QClipboard::Clipboard && !m_writing)
-                    ++m_changes;
+                if (mode != QClipboard::Clipboard || m_writing)
+                    return;
+                ++m_changes;
+                if (watched())
+                    readIfBehind();
             });
         }
     }
@@ -360,8 +364,8 @@ public:
 
     qint64 changeCount() override
     {
-        if (m_changes != m_content.count && !m_reading && !m_displayName.isEmpty())
-            startRead();
+        m_asked.start();
+        readIfBehind();
         return m_content.count;
     }
 
@@ -402,6 +406,17 @@ private:
         return qGuiApp ? QGuiApplication::clipboard() : nullptr;
     }
 
+    bool watched() const
+    {
+        return m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000);
+    }
+
+    void readIfBehind()
+    {
+        if (m_changes != m_content.count && !m_reading && !m_displayName.isEmpty())
+            startRead();
+    }
+
     void startRead()
     {
         if (!m_queue) {
@@ -431,10 +446,14 @@ private:
     void finishRead(qint64 count, const Content &content)
     {
         m_reading = false;
-        // A newer change or our own write came meanwhile; the next poll reads again.
-        if (count != m_changes)
-            return;
-        m_content = {count, content.types, content.hint, content.text};
+        // Kept even when a newer change came meanwhile (its owner may be gone already, taking
+        // the content with it); not when our own write came after it.
+        if (count > m_content.count) {
+            m_content = {count, content.types, content.hint, content.text};
+            contentRead();
+        }
+        if (watched())
+            readIfBehind();
     }
 
     QByteArray m_displayName;
@@ -442,6 +461,7 @@ private:
     Seen m_content;
     bool m_writing = false;
     bool m_reading = false;
+    QElapsedTimer m_asked;
     int m_cancelFd = -1;
     std::atomic<bool> m_cancelled = false;
     std::unique_ptr<SelectionReader> m_reader;

@@ -3,6 +3,7 @@
 #include "qwayland-wlr-data-control-unstable-v1.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -292,9 +293,9 @@ private:
 };
 
 // The change count is ours and moves with each selection the compositor announces (its types
-// come with it, from the compositor). The rest is read from the copying program through pipes
-// only when a poll finds the count moved, without waiting on it: the count the poll sees moves
-// once that read is done or given up.
+// come with it, from the compositor). The rest is read from the copying program through pipes,
+// at once while the count is being watched, else when a poll finds the count moved, without
+// waiting on it: the count the poll sees moves once that read is done or given up.
 class DataControlPasteboard : public QObject, public Pasteboard
 {
 public:
@@ -319,6 +320,7 @@ public:
 
     qint64 changeCount() override
     {
+        m_asked.start();
         if (m_changes != m_content.count && !m_reader)
             startRead();
         return m_content.count;
@@ -377,6 +379,9 @@ private:
         ++m_changes;
         // Whatever was being read is no longer on the clipboard.
         m_reader.reset();
+        // A program that copies and exits takes its content with it: read it while it is there.
+        if (m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000))
+            startRead();
     }
 
     static bool isOwnOffer(const Offer *offer)
@@ -451,8 +456,11 @@ private:
     void finishRead(Content content)
     {
         m_reader.reset();
-        if (content.count == m_changes)
-            m_content = std::move(content);
+        if (content.count != m_changes)
+            return;
+        m_content = std::move(content);
+        // From the event loop: this may run within changeCount().
+        QMetaObject::invokeMethod(this, [this] { contentRead(); }, Qt::QueuedConnection);
     }
 
     void send(int fd, QByteArray bytes)
@@ -478,6 +486,7 @@ private:
     qint64 m_changes = 0;
     int m_ownSelections = 0;
     bool m_started = false;
+    QElapsedTimer m_asked;
     Content m_content;
 };
 
