@@ -6,7 +6,7 @@ import Fenlo
 Item {
     id: layer
     required property MenuModel menu
-    required property real top
+    required property real menuTop
 
     MouseArea {
         anchors.fill: parent
@@ -18,7 +18,7 @@ Item {
         objectName: "panelMenu"
         menu: layer.menu
         x: Math.round((layer.width - width) / 2)
-        y: layer.top + 6
+        y: layer.menuTop + 6
         Component.onCompleted: forceActiveFocus()
     }
 }

@@ -113,7 +113,7 @@ Item {
             }
             setSource("NotchMenu.qml", {
                 menu: root.model.panelMenu,
-                top: root.notchState.notchSize.height
+                menuTop: root.notchState.notchSize.height
             })
         }
     }
