@@ -376,8 +376,9 @@ TEST_F(SettingsFileTest, TrayPathsAndALongNoteComeBackExactly)
     const QString pieces[] = {
         "plain words ", "\n", "\"quoted\" ",           "a,b;c=d ", QString::fromUtf8("ñ日😀"),
         "\\",           "\t", QString(QChar(1)) + "F "};
-    while (note.size() < 2'500'000)
+    while (note.size() < QuickNote::maxLength)
         note += pieces[random.bounded(int(std::size(pieces)))];
+    note.truncate(QuickNote::cutLength(note, QuickNote::maxLength)); // the longest note
 
     const QString path = freshPath();
     QList<QUrl> dropped;
@@ -402,7 +403,7 @@ TEST_F(SettingsFileTest, TrayPathsAndALongNoteComeBackExactly)
         for (const QUrl &url : dropped)
             ::unlink(FilePaths::localPath(url).value_or("").constData());
     });
-    EXPECT_GT(QFileInfo(path).size(), 3'000'000);
+    EXPECT_GT(QFileInfo(path).size(), 1'400'000);
     EXPECT_LT(QFileInfo(path).size(), SettingsFile::maxBytes);
 
     // A new process, through Fenlo's store and through Qt's INI format alike.
