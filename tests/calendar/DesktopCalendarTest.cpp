@@ -1,5 +1,6 @@
 // The desktop's calendars: a real Evolution Data Server on a private session bus, in a home
 // of the test's own, holding events written through libecal, read by the real store.
+#include "calendar/reader/DesktopCalendars.h"
 #include "platform/linux/CalendarReader.h"
 #include "support/Processes.h"
 #include "support/Wait.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,6 +103,15 @@ protected:
     std::unique_ptr<PrivateBus> bus;
 };
 
+// The names Evolution Data Server's services hold on the test's bus.
+QStringList evolutionNames(const QString &busAddress)
+{
+    QDBusConnection connection = QDBusConnection::connectToBus(busAddress, "names");
+    const QStringList names = connection.interface()->registeredServiceNames().value();
+    QDBusConnection::disconnectFromBus("names");
+    return names.filter("org.gnome.evolution");
+}
+
 QDateTime at(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), QTimeZone("Europe/Madrid"));
@@ -162,4 +174,56 @@ TEST_F(DesktopCalendarTest, TheDesktopsCalendarsAreReadWhateverTheFilesCost)
         titles << event.title;
     titles.sort();
     EXPECT_EQ(titles.join(", ").toStdString(), "Design review, Offsite, One-on-one, One-on-one");
+}
+
+// Asking for the desktop's calendars starts Evolution Data Server's services: not on a desktop
+// that never set one up, and where one is set up, only then.
+TEST_F(DesktopCalendarTest, EvolutionIsStartedOnlyForACalendarSetUpInIt)
+{
+    const auto query = [] {
+        const auto store = createCalendarReaderStore(FENLO_CALENDAR_READER);
+        std::optional<StoreAnswer> answer;
+        store->query(at(2, 0), at(10, 0), [&](StoreAnswer a) { answer = std::move(a); });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 30000));
+        return answer.value_or(StoreAnswer{});
+    };
+    EXPECT_FALSE(query().granted) << "no calendar anywhere";
+    EXPECT_EQ(evolutionNames(bus->address()), QStringList());
+
+    const QString sources = home.filePath("config/evolution/sources");
+    QDir().mkpath(sources);
+    QFile work(sources + "/work.source");
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+    work.write("[Data Source]\nDisplayName=Work\nEnabled=true\nParent=local-stub\n\n"
+               "[Calendar]\nBackendName=local\n");
+    work.close();
+    EXPECT_TRUE(query().granted);
+    EXPECT_NE(evolutionNames(bus->address()), QStringList());
+}
+
+TEST(DesktopCalendarSources, OnlyAnEnabledCalendarOrAnAccountWithCalendarsCounts)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        bool counts;
+    } cases[] = {
+        {"calendar", "[Data Source]\nDisplayName=Work\n\n[Calendar]\nBackendName=local\n", true},
+        {"calendar turned off", "[Data Source]\nEnabled=false\n\n[Calendar]\n", false},
+        {"address book", "[Data Source]\nEnabled=true\n\n[Address Book]\n", false},
+        {"account with calendars", "[Data Source]\n\n[Collection]\nCalendarEnabled=true\n", true},
+        {"account without", "[Data Source]\n\n[Collection]\nCalendarEnabled=false\n", false},
+        {"not a key file", "\x01\x02[Calendar", false},
+        {"too long to be one", "[Calendar]\n" + QByteArray(100 * 1024, '#'), false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        QFile file(folder.filePath("one.source"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(DesktopCalendars::hasEnabledCalendar(folder.path()), c.counts) << c.what;
+    }
+    EXPECT_FALSE(DesktopCalendars::hasEnabledCalendar("/no/such/folder"));
 }

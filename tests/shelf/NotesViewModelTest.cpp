@@ -431,7 +431,6 @@ TEST(NotesViewModelTest, TheTabOpensWithATenMegabyteNoteWithinASecond)
     ASSERT_NE(footer, nullptr);
     EXPECT_TRUE(footer->isVisible());
 
-
     // Turning a page lays out one page.
     opened.restart();
     model.nextPage();

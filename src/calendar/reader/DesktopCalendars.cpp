@@ -3,6 +3,8 @@
 #include <libecal/libecal.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QTimeZone>
 
@@ -139,4 +141,82 @@ bool DesktopCalendars::read(int index, const Window &window, const OccurrenceSin
     }
     g_object_unref(cancellable);
     return read;
+}
+
+namespace {
+
+// A source file is a few hundred bytes; the folder holds one per calendar, task list and
+// account.
+constexpr qint64 maxSourceBytes = 64 * 1024;
+constexpr int maxSourceFiles = 1000;
+
+bool isEnabledCalendar(const QByteArray &text)
+{
+    GKeyFile *file = g_key_file_new();
+    bool enabled = false;
+    if (g_key_file_load_from_data(file, text.constData(), gsize(text.size()), G_KEY_FILE_NONE,
+                                  nullptr)) {
+        const auto isOn = [file](const char *group, const char *key) {
+            GError *error = nullptr;
+            const gboolean on = g_key_file_get_boolean(file, group, key, &error);
+            // Absent counts as on, as Evolution Data Server takes it.
+            const bool result = error ? true : on;
+            g_clear_error(&error);
+            return result;
+        };
+        const bool calendar = g_key_file_has_group(file, "Calendar") ||
+                              (g_key_file_has_group(file, "Collection") &&
+                               isOn("Collection", "CalendarEnabled"));
+        enabled = calendar && isOn("Data Source", "Enabled");
+    }
+    g_key_file_free(file);
+    return enabled;
+}
+
+// Asks the bus daemon, which starts nothing, whether the registry has a name on the bus.
+bool registryRunning()
+{
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return false;
+    GVariant *reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+    bool running = false;
+    if (reply) {
+        GVariantIter *names = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        const gchar *name = nullptr;
+        while (!running && g_variant_iter_next(names, "&s", &name))
+            running = g_str_has_prefix(name, "org.gnome.evolution.dataserver.Sources");
+        g_variant_iter_free(names);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return running;
+}
+
+} // namespace
+
+bool DesktopCalendars::hasEnabledCalendar(const QString &sourcesFolder)
+{
+    const QStringList names =
+        QDir(sourcesFolder).entryList({QStringLiteral("*.source")}, QDir::Files, QDir::Name);
+    for (qsizetype k = 0; k < std::min<qsizetype>(names.size(), maxSourceFiles); ++k) {
+        QFile file(QDir(sourcesFolder).filePath(names[k]));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Counted as read: a file's size is only a claim.
+        const QByteArray text = file.read(maxSourceBytes + 1);
+        if (text.size() <= maxSourceBytes && isEnabledCalendar(text))
+            return true;
+    }
+    return false;
+}
+
+bool DesktopCalendars::worthAsking()
+{
+    const QString sources =
+        QString::fromLocal8Bit(g_get_user_config_dir()) + QStringLiteral("/evolution/sources");
+    return hasEnabledCalendar(sources) || registryRunning();
 }

@@ -2,6 +2,8 @@
 
 #include "calendar/reader/Occurrence.h"
 
+#include <QString>
+
 #include <chrono>
 #include <vector>
 
@@ -17,6 +19,14 @@ public:
     // No calendar may hold the reader longer than this, so that one slow account leaves time
     // for the others.
     static constexpr std::chrono::seconds maxPerCalendar{4};
+
+    // Whether the desktop's calendars are worth asking for: Evolution Data Server runs already,
+    // or the user has set up a calendar for it. Asking starts its services otherwise (seven
+    // processes, over 100 MB) on desktops that never use them.
+    static bool worthAsking();
+    // Whether `sourcesFolder` (Evolution Data Server's "evolution/sources" in the user's
+    // configuration folder) holds an enabled calendar, or an account with its calendars on.
+    static bool hasEnabledCalendar(const QString &sourcesFolder);
 
     DesktopCalendars() = default;
     DesktopCalendars(const DesktopCalendars &) = delete;

@@ -124,10 +124,13 @@ int main(int argc, char **argv)
             },
         });
     }
-    // Made here, opened in the reading process: each process lists the calendars anew.
+    // Made here, opened in the reading process: each process lists the calendars anew. Whether
+    // they are worth asking for is found there too: a bus connection must not cross a fork.
     const auto desktop = std::make_shared<DesktopCalendars>();
     sequences.push_back(SourceSequence{
-        [desktop](ReaderClock::time_point openDeadline) { return desktop->open(openDeadline); },
+        [desktop](ReaderClock::time_point openDeadline) {
+            return DesktopCalendars::worthAsking() ? desktop->open(openDeadline) : 0;
+        },
         [desktop, window, maxOccurrences = limits.maxOccurrences](
             int index, ReaderClock::time_point itemDeadline, const LineOut &out) {
             return desktop->read(
