@@ -128,10 +128,16 @@ void ClipboardService::insert(const QString &text, const QByteArray &key)
     }
     m_items.prepend({QUuid::createUuid(), text});
     m_keys.prepend(key);
-    if (m_items.size() > maxItems) {
-        m_items.resize(maxItems);
-        m_keys.resize(maxItems);
+    qsizetype kept = 1;
+    qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
+    while (kept < std::min<qsizetype>(m_items.size(), maxItems)) {
+        bytes += m_items.at(kept).text.size() * qsizetype(sizeof(QChar));
+        if (bytes > maxTotalBytes)
+            break;
+        ++kept;
     }
+    m_items.resize(kept);
+    m_keys.resize(kept);
     emit itemsChanged();
 }
 

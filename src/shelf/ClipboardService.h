@@ -27,6 +27,9 @@ class ClipboardService : public QObject
 
 public:
     static constexpr int maxItems = 20;
+    // Rows show one line of each text, so a few long copies may not hold megabytes each for
+    // long: past this many bytes of text the oldest go, though the newest always stays.
+    static constexpr qsizetype maxTotalBytes = 8 << 20;
 
     explicit ClipboardService(Pasteboard &pasteboard, QObject *parent = nullptr);
     ~ClipboardService() override;
@@ -41,7 +44,8 @@ public:
     void copy(const ClipItem &item);
     // Forgets every item; what is still on the clipboard stays unrecorded.
     void clear();
-    // Inserts at the top: an equal text (under canonical equivalence) goes, at most 20 stay.
+    // Inserts at the top: an equal text (under canonical equivalence) goes, at most 20 stay,
+    // and no more than maxTotalBytes of text.
     // A long text is compared once its key is computed on a worker thread; texts added after
     // it wait for it, so the history keeps the order they came in.
     void add(const QString &text);

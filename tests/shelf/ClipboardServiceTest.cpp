@@ -194,6 +194,30 @@ TEST(ClipboardServiceTest, EveryInsertionGetsAFreshIdAndTellsTheViews)
     EXPECT_EQ(changes.size(), 4);
 }
 
+// Twenty copies of a megabyte would hold 40 MB for rows that show one line of each.
+TEST(ClipboardServiceTest, LongTextsAreKeptUpToTheBoundTheNewestFirst)
+{
+    FakePasteboard pasteboard;
+    ClipboardService clipboard(pasteboard);
+    // 2 MiB each in memory: four fill the bound.
+    const qsizetype length = 1 << 20;
+    for (int n = 0; n < 20; ++n)
+        copyAndPoll(pasteboard, clipboard, QString(length, QChar(u'a' + n)));
+    ASSERT_TRUE(waitUntil([&] { return clipboard.items().value(0).text.startsWith(u't'); }));
+    const auto firstLetters = [&] {
+        QString letters;
+        for (const ClipItem &item : clipboard.items())
+            letters += item.text.size() == length ? item.text.front() : QChar(u'-');
+        return letters;
+    };
+    EXPECT_EQ(firstLetters(), "tsrq");
+
+    // A short copy takes its few bytes from the oldest long one.
+    copyAndPoll(pasteboard, clipboard, "short");
+    EXPECT_EQ(firstLetters(), "-tsr");
+    EXPECT_EQ(clipboard.items().value(0).text, "short");
+}
+
 TEST(ClipboardServiceTest, TakesTheCountWhenMadeAndAfterItsOwnWrite)
 {
     FakePasteboard pasteboard;
