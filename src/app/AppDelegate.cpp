@@ -39,6 +39,12 @@ void AppDelegate::applicationDidFinishLaunching()
             });
 }
 
+void AppDelegate::presentPanel()
+{
+    if (m_controller)
+        m_controller->present();
+}
+
 void AppDelegate::openSettings()
 {
     if (m_controller)

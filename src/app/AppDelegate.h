@@ -28,6 +28,8 @@ public:
     // Creates and starts the controller, then the tray item, in that order.
     void applicationDidFinishLaunching();
     void openSettings();
+    // A later start asked for Fenlo: the panel shows for a moment.
+    void presentPanel();
     // Stops the heartbeat and the media stream; every persisted value is already written.
     void applicationWillTerminate();
 

@@ -83,6 +83,8 @@ int fenloMain(int argc, char **argv)
                      &AppDelegate::applicationWillTerminate);
     QObject::connect(instance.get(), &AppInstance::settingsRequested, &delegate,
                      &AppDelegate::openSettings);
+    QObject::connect(instance.get(), &AppInstance::activated, &delegate,
+                     &AppDelegate::presentPanel);
     QObject::connect(instance.get(), &AppInstance::replaced, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

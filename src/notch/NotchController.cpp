@@ -163,6 +163,12 @@ void NotchController::tick()
         m_hover.awayTicks = 0;
         return;
     }
+    if (m_presenting > 0 && m_state->expanded()) {
+        --m_presenting;
+        m_hover.awayTicks = 0;
+        return;
+    }
+    m_presenting = 0;
     const HoverAction action =
         m_hover.step(m_state->expanded(), pointer.position, pointer.primaryDown, m_collapsedRect,
                      m_panel->frame(), m_settings->openDelay());
@@ -234,6 +240,15 @@ void NotchController::collapse()
             m_rootHost->collectGarbage();
         returnFreeMemory();
     });
+}
+
+void NotchController::present()
+{
+    if (!m_panel)
+        return;
+    m_presenting = presentTicks;
+    if (!m_state->expanded())
+        expand();
 }
 
 void NotchController::setContextMenu(MenuModel *menu)

@@ -36,6 +36,8 @@ public:
     static constexpr double tickTolerance = 0.02;
     // After the panel closes, once its fade is over and its views are gone.
     static constexpr double freeMemoryDelay = 2;
+    // How long a second start shows the panel, in ticks, before the hover rules close it.
+    static constexpr int presentTicks = 30;
 
     // `store` is where every persisted value goes; it outlives the controller.
     NotchController(QSettings &store, Platform platform, QObject *parent = nullptr);
@@ -63,6 +65,9 @@ public:
     void stop();
     void tick();
     void expand();
+    // Fenlo was started again: the panel opens, so the user sees it running, and stays open
+    // for presentTicks or for as long as the pointer rests on it.
+    void present();
 
     // The menu a right click on the collapsed notch shows; none shows without it.
     void setContextMenu(MenuModel *menu);
@@ -106,6 +111,8 @@ private:
     QRectF m_collapsedRect;
     HoverTracker m_hover;
     qint64 m_tickCount = 0;
+    // Ticks left of a presentation.
+    int m_presenting = 0;
     QPointer<MenuModel> m_contextMenu;
     // The menu showing, while it is open, and whether it is drawn inside the panel.
     QPointer<MenuModel> m_openMenu;

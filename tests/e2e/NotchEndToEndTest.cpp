@@ -174,6 +174,22 @@ TEST_P(NotchEndToEndTest, OpensUnderTheRestingPointerAndClosesWhenItLeaves)
     std::printf("opened in %lld ms, closed in %lld ms\n", opened, closed);
 }
 
+// Fenlo picked from the menu while it runs: the running one shows its panel for a moment, the
+// new start ends.
+TEST_P(NotchEndToEndTest, ASecondStartShowsTheRunningPanelForAMoment)
+{
+    EXPECT_EQ(bodyWidth(), 0);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(FENLO_BINARY, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "the panel never showed";
+    EXPECT_TRUE(waitUntil([&] { return bodyWidth() == 0; }, 10000)) << "the panel never closed";
+    EXPECT_EQ(fenlo.state(), QProcess::Running);
+}
+
 // The tray's menu is drawn in the desktop's light palette, which neither the black panel nor
 // the desktop colour behind it comes near.
 int lightPixels(const QImage &image)

@@ -193,6 +193,27 @@ TEST_F(NotchControllerTest, AMenuOfThePanelsOwnKeepsItOpenUntilItCloses)
     EXPECT_FALSE(expanded());
 }
 
+// A second start shows the panel: three seconds with the pointer away, or as long as it rests
+// on the panel.
+TEST_F(NotchControllerTest, ASecondStartShowsThePanelForAMoment)
+{
+    controller->present();
+    EXPECT_FALSE(expanded()) << "before start";
+    startWithDelay(0.5);
+    controller->present();
+    EXPECT_TRUE(expanded());
+    ticks(NotchController::presentTicks + 3, farAway);
+    EXPECT_TRUE(expanded());
+    ticks(1, farAway);
+    EXPECT_FALSE(expanded());
+
+    controller->present();
+    ticks(NotchController::presentTicks + 20, {640, 100});
+    EXPECT_TRUE(expanded()) << "closed under the resting pointer";
+    ticks(4, farAway);
+    EXPECT_FALSE(expanded());
+}
+
 TEST_F(NotchControllerTest, AMenuFloatsWhereTheTraySaysElseAtThePointer)
 {
     startWithDelay(0.5);
