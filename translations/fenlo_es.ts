@@ -277,8 +277,8 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
         <translation>Audio en reproducción</translation>
     </message>
     <message>
-        <source>Animate the audio wave (uses a bit more GPU)</source>
-        <translation>Animar la onda de audio (usa algo más de GPU)</translation>
+        <source>Animate the audio wave (uses a bit more CPU)</source>
+        <translation>Animar la onda de audio (usa algo más de CPU)</translation>
     </message>
     <message>
         <source>Charger connected</source>

@@ -77,8 +77,9 @@ void SettingsToggle::refresh()
     emit checkedChanged();
 }
 
-SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem, QObject *parent)
-    : QObject(parent), m_settings(settings)
+SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem,
+                                     bool hapticsAvailable, QObject *parent)
+    : QObject(parent), m_settings(settings), m_showsHaptics(hapticsAvailable)
 {
     for (FenloTab tab : FenloTabs::allCases()) {
         m_tabs.append(new SettingsToggle(
@@ -111,7 +112,7 @@ SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem
                     &AppSettings::showMediaIndicator, &AppSettings::setShowMediaIndicator,
                     &AppSettings::showMediaIndicatorChanged),
         storeToggle(
-            text(QT_TRANSLATE_NOOP("SettingsView", "Animate the audio wave (uses a bit more GPU)")),
+            text(QT_TRANSLATE_NOOP("SettingsView", "Animate the audio wave (uses a bit more CPU)")),
             &AppSettings::animateIndicator, &AppSettings::setAnimateIndicator,
             &AppSettings::animateIndicatorChanged),
         storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Charger connected")),

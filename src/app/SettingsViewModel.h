@@ -83,11 +83,15 @@ class SettingsViewModel : public QObject
     // -1 while the stored delay is none of the choices.
     Q_PROPERTY(int delayIndex READ delayIndex WRITE setDelayIndex NOTIFY delayIndexChanged)
     Q_PROPERTY(SettingsToggle *haptics READ haptics CONSTANT)
+    Q_PROPERTY(bool showsHaptics READ showsHaptics CONSTANT)
     Q_PROPERTY(QQmlListProperty<SettingsToggle> indicators READ indicatorList CONSTANT)
     Q_PROPERTY(SettingsToggle *launchAtLogin READ launchAtLogin CONSTANT)
 
 public:
-    SettingsViewModel(AppSettings &settings, LoginItem &loginItem, QObject *parent = nullptr);
+    // `hapticsAvailable`: whether the machine can give trackpad feedback at all; the toggle is
+    // not shown where it would mean nothing (its stored value stays).
+    SettingsViewModel(AppSettings &settings, LoginItem &loginItem, bool hapticsAvailable = false,
+                      QObject *parent = nullptr);
 
     static QString windowTitle();
     static QString tabsTitle();
@@ -102,6 +106,7 @@ public:
     // Saves the choice's delay; an index outside the choices changes nothing.
     void setDelayIndex(int index);
     SettingsToggle *haptics() const { return m_haptics; }
+    bool showsHaptics() const { return m_showsHaptics; }
     // Audio playing, the audio wave, charger, volume, brightness.
     const QList<SettingsToggle *> &indicators() const { return m_indicators; }
     SettingsToggle *launchAtLogin() const { return m_launchAtLogin; }
@@ -116,6 +121,7 @@ private:
     AppSettings &m_settings;
     QList<SettingsToggle *> m_tabs;
     SettingsToggle *m_haptics = nullptr;
+    bool m_showsHaptics = false;
     QList<SettingsToggle *> m_indicators;
     SettingsToggle *m_launchAtLogin = nullptr;
 };

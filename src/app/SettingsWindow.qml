@@ -134,6 +134,7 @@ ApplicationWindow {
                     }
                 }
                 Toggle {
+                    visible: window.model.showsHaptics
                     toggle: window.model.haptics
                 }
             }

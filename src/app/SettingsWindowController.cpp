@@ -1,6 +1,7 @@
 #include "app/SettingsWindowController.h"
 
 #include "app/SettingsViewModel.h"
+#include "platform/Haptics.h"
 #include "platform/Foreground.h"
 
 #include <QQmlComponent>
@@ -73,7 +74,8 @@ void SettingsWindowController::show(AppSettings &settings)
 {
     if (!m_window) {
         if (!m_engine) {
-            m_model = std::make_unique<SettingsViewModel>(settings, m_loginItem);
+            m_model = std::make_unique<SettingsViewModel>(settings, m_loginItem,
+                                                          createSystemHaptics()->available());
             m_engine = std::make_unique<QQmlEngine>();
             m_engine->addImportPath(QStringLiteral("qrc:/"));
         }
