@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -41,7 +42,40 @@ QString spelling(const QStringList &names)
     return spelled.join(QStringLiteral(", "));
 }
 
+// Qt's own options, spelled with one dash or two: those that take the next argument as their
+// value, and those that stand alone. QGuiApplication and its xcb plugin remove them from the
+// arguments before the program reads them.
+const char *const kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+    "qwindowtitle", "title", "qwindowicon", "icon", "display", "name", "visual", "session",
+    "qmljsdebugger",
+};
+const char *const kQtOptionsAlone[] = {"reverse", "testability", "nograb", "dograb", "sync"};
+
 } // namespace
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        QString name = argument;
+        if (i > 0 && name.startsWith(QLatin1Char('-'))) {
+            name.remove(0, name.startsWith(QLatin1String("--")) ? 2 : 1);
+            const auto is = [&](const char *option) { return name == QLatin1String(option); };
+            if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), is) &&
+                i + 1 < arguments.size()) {
+                ++i;
+                continue;
+            }
+            if (std::any_of(std::begin(kQtOptionsAlone), std::end(kQtOptionsAlone), is) ||
+                name.startsWith(QLatin1String("qmljsdebugger=")))
+                continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {

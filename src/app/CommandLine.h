@@ -22,6 +22,9 @@ struct CommandLine
 // anything else given with them, even arguments that are not understood, so that both work
 // before the display is reached.
 CommandLine parseCommandLine(const QStringList &arguments);
+// The arguments without those Qt's GUI layer takes for itself (-display NAME, -platform NAME
+// and the like), so that they can be read before the display is reached.
+QStringList withoutQtOptions(const QStringList &arguments);
 
 // The help printed by --help, in the process's language; the manual page is made from the
 // English one.

@@ -18,17 +18,35 @@
 
 #include <cstdio>
 
+namespace {
+
+void refuse(const CommandLine &line)
+{
+    const QString text = line.error + QLatin1Char('\n') +
+                         QCoreApplication::translate("CommandLine",
+                                                     "Try “fenlo --help” for the options.") +
+                         QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+}
+
+} // namespace
+
 int fenloMain(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // Help and version need no display: answer them before the GUI is reached.
-    const CommandLine early = parseCommandLine(arguments);
-    if (early.action == CommandLine::Action::ShowHelp ||
-        early.action == CommandLine::Action::ShowVersion) {
+    // The options are answered before the display is reached, so that help, version and a
+    // mistyped option work without one; Qt's own options are left for Qt.
+    const CommandLine early = parseCommandLine(withoutQtOptions(arguments));
+    if (early.action != CommandLine::Action::Run) {
         QCoreApplication app(argc, argv);
         installTranslations(app);
+        if (early.action == CommandLine::Action::Fail) {
+            // Read again now that the refusal can be said in the user's language.
+            refuse(parseCommandLine(withoutQtOptions(arguments)));
+            return 2;
+        }
         const QString text =
             early.action == CommandLine::Action::ShowHelp ? helpText() : versionText();
         std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -53,14 +71,10 @@ int fenloMain(int argc, char **argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     installTranslations(app);
 
-    // Qt has taken its own options (-display and the like) out by now.
+    // Qt has taken its own options out by now; what it left is what counts.
     const CommandLine line = parseCommandLine(QCoreApplication::arguments());
     if (line.action == CommandLine::Action::Fail) {
-        const QString text =
-            line.error + QLatin1Char('\n') +
-            QCoreApplication::translate("CommandLine", "Try “fenlo --help” for the options.") +
-            QLatin1Char('\n');
-        std::fputs(text.toLocal8Bit().constData(), stderr);
+        refuse(line);
         return 2;
     }
     // One panel per session: a later start hands its request to the running Fenlo and ends.

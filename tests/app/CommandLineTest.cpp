@@ -54,6 +54,36 @@ TEST(CommandLineTest, OptionsChooseWhatAStartDoes)
     }
 }
 
+TEST(CommandLineTest, QtsOwnOptionsAreLeftForQtBeforeTheDisplay)
+{
+    const struct
+    {
+        QStringList arguments;
+        QStringList kept;
+    } cases[] = {
+        {{}, {}},
+        {{"-display", ":1", "--settings"}, {"--settings"}},
+        {{"--platform", "wayland", "-qwindowtitle", "x y"}, {}},
+        {{"-platformtheme", "gtk3", "-reverse", "--sync", "-qmljsdebugger=port:1"}, {}},
+        {{"-name", "--replace"}, {}},
+        // What Qt does not take stays for Fenlo to refuse or read.
+        {{"--bogus", "-display", ":1"}, {"--bogus"}},
+        {{"extra", "-platform", "xcb"}, {"extra"}},
+        {{"-display"}, {"-display"}},
+        {{"-displays", ":1"}, {"-displays", ":1"}},
+        {{"--platform=xcb"}, {"--platform=xcb"}},
+    };
+    for (const auto &c : cases) {
+        QStringList arguments = c.arguments;
+        arguments.prepend("/usr/bin/fenlo");
+        QStringList kept = c.kept;
+        kept.prepend("/usr/bin/fenlo");
+        EXPECT_EQ(withoutQtOptions(arguments), kept) << c.arguments.join(' ').toStdString();
+    }
+    // The program's own path is never taken for an option, whatever it is called.
+    EXPECT_EQ(withoutQtOptions({"-display", "--version"}), QStringList({"-display", "--version"}));
+}
+
 TEST(CommandLineTest, RefusalsNameWhatWasNotUnderstood)
 {
     EXPECT_TRUE(parsed({"--bogus"}).error.contains("bogus"));
