@@ -180,6 +180,7 @@ TEST_F(SettingsTest, LoginItemRoundTrip)
     const QByteArray text = entry.readAll();
     entry.close();
     EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\""));
+    EXPECT_TRUE(text.contains("\nTryExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n"));
 
     // Switched off by the desktop's own settings: not registered.
     ASSERT_TRUE(entry.open(QIODevice::Append));

@@ -2,6 +2,7 @@
 // written so that the desktop's own tools start exactly that program, or refused and shown
 // as not registered.
 #include "platform/linux/Autostart.h"
+#include "platform/linux/DesktopEntry.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -121,10 +122,26 @@ TEST(AutostartTest, HostilePathsStartExactlyThatProgramOrAreRefused)
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 
         EXPECT_EQ(startWithGLib(entry, here + "/started-as"), program);
+        // Once the program is gone the session passes the entry over.
+        ASSERT_EQ(::unlink(program.constData()), 0);
+        GDesktopAppInfo *orphan =
+            g_desktop_app_info_new_from_filename(QFile::encodeName(entry).constData());
+        EXPECT_EQ(orphan, nullptr);
+        if (orphan)
+            g_object_unref(orphan);
 
         login->setRegistered(false);
         EXPECT_FALSE(login->isRegistered());
         EXPECT_FALSE(QFile::exists(entry));
+    }
+}
+
+TEST(AutostartTest, EntryNamesTheProgramItTries)
+{
+    for (const QByteArray program :
+         {QByteArray("/usr/bin/fenlo"), QByteArray("/opt/a b/50%\\x/fenlo"), QByteArray("/ü/fenlo")}) {
+        const QHash<QString, QString> values = DesktopEntry::parse(*Autostart::entry(program));
+        EXPECT_EQ(values.value("TryExec"), QString::fromUtf8(program)) << program.toStdString();
     }
 }
 
@@ -139,6 +156,10 @@ TEST(AutostartTest, ReadingBackTheEntry)
         bool registered;
     } cases[] = {
         {"as written", entry, true},
+        {"as written before it carried TryExec",
+         "[Desktop Entry]\nType=Application\nName=Fenlo\nExec=\"/opt/fenlo 2/bin/fenlo\"\n"
+         "Terminal=false\nX-GNOME-Autostart-enabled=true\n",
+         true},
         {"switched off", entry + "Hidden=true\n", false},
         {"switched off for GNOME", entry + "X-GNOME-Autostart-enabled=false\n", false},
         {"another program", *Autostart::entry("/usr/bin/fenlo"), false},

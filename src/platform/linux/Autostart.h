@@ -18,7 +18,8 @@ namespace Autostart {
 std::optional<QString> commandLine(const QByteArray &program);
 // The whole entry for `program`; absent when commandLine is.
 std::optional<QByteArray> entry(const QByteArray &program);
-// Whether the entry's bytes start `program` and are not switched off by the desktop.
+// Whether the entry's bytes start `program` and are not switched off by the desktop. Entries
+// written before they carried TryExec count as well.
 bool startsProgram(const QByteArray &entryBytes, const QByteArray &program);
 
 } // namespace Autostart

@@ -44,10 +44,14 @@ std::optional<QByteArray> entry(const QByteArray &program)
     const auto command = commandLine(program);
     if (!command)
         return std::nullopt;
+    // TryExec lets the session pass the entry over once the program has been removed.
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Fenlo\n"
            "Comment=The notch panel\n"
+           "TryExec=" +
+           DesktopEntry::escape(QString::fromUtf8(program)).toUtf8() +
+           "\n"
            "Exec=" +
            DesktopEntry::escape(*command).toUtf8() +
            "\n"
