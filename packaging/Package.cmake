@@ -1,5 +1,5 @@
 # How Fenlo is laid out when installed, and its Debian package (cpack -G DEB in the build
-# folder; scripts/check-package.sh builds and checks it).
+# folder; scripts/check-package.sh packs and checks it).
 
 set(FENLO_ID org.fenlo.Fenlo)
 set(FENLO_SUMMARY "notch-shaped panel for the top of the screen")
@@ -41,6 +41,8 @@ add_custom_command(OUTPUT ${FENLO_CHANGELOG}
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 add_custom_target(fenlo-changelog ALL DEPENDS ${FENLO_CHANGELOG})
 install(FILES ${FENLO_CHANGELOG} ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/fenlo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+    RENAME fenlo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fenlo)
@@ -64,14 +66,20 @@ Fenlo runs on X11 desktops and on Wayland desktops whose compositor offers
 layer-shell (KDE Plasma, sway and other wlroots compositors), and lives in
 the tray.")
 # The libraries come from the programs' own links; what they load at run time is named here:
-# the QML modules and Qt's plugins, the symbol font, the opener, the sound library (opened on
-# first use) with its backend and theme, and GIO (opened where no portal gives the motion setting).
+# the QML modules and Qt's plugins, the symbol font, the opener, and GIO (opened where no portal
+# gives the motion setting).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-wayland, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, libqt6svg6, fonts-material-design-icons-iconfont, xdg-utils, sound-theme-freedesktop, libcanberra0, libcanberra-pulse, libglib2.0-0, hicolor-icon-theme")
-# Text from elsewhere in any script, icons for shelved files where the desktop names no theme,
-# a session bus to find the players on, and the schema of the desktop's motion setting.
+    "qt6-qpa-plugins, qt6-wayland, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, libqt6svg6, fonts-material-design-icons-iconfont, xdg-utils, libglib2.0-0, hicolor-icon-theme")
+# The countdown's chime: the sound library, opened on its first ring, with its backend and the
+# sound theme; without them the countdown ends silently. Then text from elsewhere in any
+# script, icons for shelved files where the desktop names no theme, a session bus to find the
+# players on, and the schema of the desktop's motion setting.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-noto-cjk, fonts-noto-color-emoji, fonts-dejavu-core, adwaita-icon-theme, dbus-user-session | dbus-x11, gsettings-desktop-schemas")
+    "libcanberra0, libcanberra-pulse, sound-theme-freedesktop, fonts-noto-cjk, fonts-noto-color-emoji, fonts-dejavu-core, adwaita-icon-theme, dbus-user-session | dbus-x11, gsettings-desktop-schemas")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "kdeconnect | gnome-shell-extension-gsconnect")
+# The same build packs into the same bytes: CPack dates every member by SOURCE_DATE_EPOCH,
+# which PackageTime.cmake sets at packing time from the last commit.
+set(CPACK_FENLO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTime.cmake)
 include(CPack)
