@@ -1,6 +1,10 @@
 # Writes the manual page fenlo.1.gz from what `fenlo --help` prints in English, so that the
 # two never tell different stories.
-#   cmake -DFENLO=<program> -DVERSION=<version> -DSUMMARY=<one line> -DOUT=<fenlo.1.gz> -P ManPage.cmake
+#   cmake -DFENLO=<program> -DVERSION=<version> -DDATE=<release date, YYYY-MM-DD>
+#         -DSUMMARY=<one line> -DOUT=<fenlo.1.gz> -P ManPage.cmake
+if(NOT DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+    message(FATAL_ERROR "the manual page needs the release's date as YYYY-MM-DD, not \"${DATE}\"")
+endif()
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES LANGUAGE=en LANG=C.UTF-8
             ${FENLO} --help
@@ -57,7 +61,8 @@ if(options STREQUAL "" OR description STREQUAL "")
 endif()
 
 roff("${SUMMARY}" summary)
-set(page ".TH FENLO 1 \"\" \"fenlo ${VERSION}\" \"User Commands\"
+# The page is dated by the version's release, so that the same version always reads the same.
+set(page ".TH FENLO 1 \"${DATE}\" \"fenlo ${VERSION}\" \"User Commands\"
 .SH NAME
 fenlo \\- ${summary}
 .SH SYNOPSIS
@@ -65,17 +70,51 @@ fenlo \\- ${summary}
 [\\fIoptions\\fR]
 .SH DESCRIPTION
 ${description}.SH OPTIONS
-${options}.SH FILES
+${options}.SH EXIT STATUS
+.TP
+.B 0
+Fenlo was quit, or it handed its request to the Fenlo already running, or it printed its help or
+version.
+.TP
+.B 2
+An option or argument was not understood; nothing was started.
+.SH FILES
 .TP
 .I ~/.config/fenlo/fenlo.ini
-The settings, the files on the shelf and the note (\\fB$XDG_CONFIG_HOME\\fR is honoured).
+The settings, together with the files on the shelf (the \\fBfenlo.tray\\fR key) and the note
+(the \\fBfenlo.note\\fR key): read at start, written at every change.
+.TP
+.I ~/.config/fenlo/fenlo.ini.damaged
+Where a settings file too large to be Fenlo's is set aside; Fenlo then starts with its defaults.
 .TP
 .I ~/.config/autostart/fenlo.desktop
-Written while Fenlo is set to open at login.
+Written while Fenlo is set to open at login, removed when it is not; delete it to stop Fenlo
+opening at login.
+.TP
+.I ~/.local/share/fenlo/calendars/
+Read by the calendar tab: iCalendar (.ics) files, and folders of them one level down.
+.TP
+.I $XDG_RUNTIME_DIR/fenlo\\-media\\-player
+The player the music tab follows, written by Fenlo's media helper.
+.TP
+.IR /proc ,\\ /sys/class/power_supply ,\\ /sys/class/backlight
+Read for the monitor tab, the charger and the brightness.
 .SH ENVIRONMENT
+.TP
+.B XDG_CONFIG_HOME
+Where the settings and the autostart entry are kept, instead of \\fI~/.config\\fR.
+.TP
+.B XDG_DATA_HOME
+Where the calendars folder is looked for, instead of \\fI~/.local/share\\fR.
 .TP
 .B LANGUAGE
 Fenlo speaks Spanish when the first preferred language is Spanish, and English otherwise.
+.TP
+.B QT_QPA_PLATFORM
+When set (\\fBxcb\\fR or \\fBwayland\\fR), the window system Fenlo runs on; otherwise it chooses.
+.SH SEE ALSO
+.BR xdg\\-open (1),
+.BR vdirsyncer (1)
 ")
 get_filename_component(folder "${OUT}" DIRECTORY)
 string(REGEX REPLACE "\\.gz$" "" plain "${OUT}")

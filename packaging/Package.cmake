@@ -9,8 +9,9 @@ set(FENLO_MAINTAINER "Fenlo Developers <developers@fenlo.org>")
 # The newest release named in the changelog and the metainfo is the one being built.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog newest LIMIT_COUNT 1)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/${FENLO_ID}.metainfo.xml.in metainfo)
-string(REGEX MATCH "<release version=\"([^\"]*)\"" release "${metainfo}")
+string(REGEX MATCH "<release version=\"([^\"]*)\" date=\"([^\"]*)\"" release "${metainfo}")
 set(release "${CMAKE_MATCH_1}")
+set(FENLO_RELEASE_DATE "${CMAKE_MATCH_2}")
 if(NOT newest MATCHES "^fenlo \\(${PROJECT_VERSION}\\) " OR NOT release STREQUAL PROJECT_VERSION)
     message(FATAL_ERROR "packaging/changelog and the metainfo's newest release must both be "
                         "${PROJECT_VERSION}, the project's version")
@@ -27,9 +28,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION shar
 set(FENLO_MANPAGE ${CMAKE_BINARY_DIR}/share/man/man1/fenlo.1.gz)
 add_custom_command(OUTPUT ${FENLO_MANPAGE}
     COMMAND ${CMAKE_COMMAND} -DFENLO=$<TARGET_FILE:fenlo> -DVERSION=${PROJECT_VERSION}
-            -DSUMMARY=${FENLO_SUMMARY} -DOUT=${FENLO_MANPAGE}
+            -DDATE=${FENLO_RELEASE_DATE} -DSUMMARY=${FENLO_SUMMARY} -DOUT=${FENLO_MANPAGE}
             -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
     DEPENDS fenlo ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/${FENLO_ID}.metainfo.xml.in
     COMMENT "Writing the manual page from fenlo --help")
 add_custom_target(fenlo-manpage ALL DEPENDS ${FENLO_MANPAGE})
 install(FILES ${FENLO_MANPAGE} DESTINATION share/man/man1)
