@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one accepted calendar load costs with 500 events in each source (iCalendar files and a
 // real Evolution Data Server on a private bus, in a home of its own): the time until the
 // answer, the main thread's share of it, the reader program's peak memory, and the resident

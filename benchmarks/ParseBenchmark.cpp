@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's read path: cutting lines and parsing records, as the read thread does.
 // Run: build/benchmarks/parse-benchmark
 #include "media/StreamRecord.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Fenlo costs while it runs all day, side by side with the floor (resident-floor: the least
 // a Qt Quick program with Fenlo's heartbeat costs), both on one composited virtual display in one
 // run: idle and collapsed, collapsed while a player plays (the wave moving), and idle again after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a program with Fenlo's heartbeat can cost, to measure Fenlo against: a bare Qt GUI
 // program with one transparent, software-drawn Qt Quick window of the collapsed notch's size
 // (190 × 32), asking the X server where the pointer is every 0.1 s. resident-cost runs it.

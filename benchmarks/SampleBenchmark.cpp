@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the resource monitor's sampler on a machine with several hundred processes (sleeping
 // children are started when the machine has fewer): reading /proc, the listing, the parse and the
 // top eight. The CPU column is the process's own CPU time, the kernel's /proc work included.

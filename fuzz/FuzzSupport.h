@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Shared by the harnesses: a Qt application object, a scratch folder, and a check that aborts

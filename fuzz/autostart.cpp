@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry: written for any program path, and read back from whatever the desktop or
 // another program left in the file.
 #include "FuzzSupport.h"

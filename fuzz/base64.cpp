@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lenient Base64 decoder for covers, checked against Qt's strict decoder.
 #include "FuzzSupport.h"
 

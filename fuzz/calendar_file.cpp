@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One .ics file as the calendar reader reads it, up to the size it accepts: it never crashes,
 // however deep or long the file (libical frees a tree recursively, so depth is the danger), gives
 // up at its deadline, and every occurrence it gives makes a line the app takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar reader's output as it reaches the app: cut into lines in chunks of varying size,
 // each line parsed; what is kept stays within the bounds and every event has a valid start.
 // Streams run past the longest line the app takes and past the bytes it holds.

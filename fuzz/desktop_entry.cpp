@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry files with anything in them, as the applications list and the autostart
 // toggle read them.
 #include "FuzzSupport.h"

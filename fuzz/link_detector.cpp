@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Event texts with anything in them, as the calendar searches them for meeting links.
 #include "FuzzSupport.h"
 

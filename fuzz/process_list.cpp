@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's process listing, any bytes at all, through the parser, the sort and the top
 // list; and the kernel's process files through their readers.
 #include "FuzzSupport.h"

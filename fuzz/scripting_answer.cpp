@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player's answer to the scripting fallback's question, read as a track: any text, and
 // answers made of escaped fields, whatever the fields hold.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as the user (or anything else) may have left it, read at start through
 // Fenlo's own INI reader; and what Fenlo then writes, read back by that reader and by Qt's.
 #include "FuzzSupport.h"

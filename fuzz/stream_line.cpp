@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's output as it reaches the app: cut into lines by the line buffer in chunks of
 // varying size, each line parsed as a record.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Power supplies and backlights under a pretend /sys whose files hold anything, read into the
 // battery's reading and the brightness level.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's hardening flags, as dpkg-buildflags hands them to a distribution's package build:
 # the stack protector, FORTIFY's checked functions, format checks, and a relocation table made
 # read-only after loading with every symbol bound at start (RELRO and BIND_NOW). Only those are

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the manual page fenlo.1.gz from what `fenlo --help` prints in English, so that the
 # two never tell different stories.
 #   cmake -DFENLO=<program> -DVERSION=<version> -DDATE=<release date, YYYY-MM-DD>

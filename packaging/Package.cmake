@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How Fenlo is laid out when installed, and its Debian package (cpack -G DEB in the build
 # folder; scripts/check-package.sh packs and checks it).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack before it packs: every member of the package is dated by SOURCE_DATE_EPOCH, so
 # that one build packs into the same bytes each time. An epoch given by the caller wins; else
 # the last commit's time, else (a tree without git) the newest changelog entry's date.

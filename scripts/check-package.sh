@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks Fenlo's Debian package: its control fields and files, its licence and machine-readable
 # copyright, its desktop entry and metainfo as installed, and lintian, which must find no errors
 # and none of its hardening tags (its warnings are listed). Then the build is packed twice (no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds all of Fenlo with AddressSanitizer and UndefinedBehaviorSanitizer (into build-asan/) and
 # runs the whole ctest suite there; arguments go to ctest. The app, the media adapter and the
 # tools that the tests start are built the same way, so their faults count as well: every

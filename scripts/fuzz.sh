@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses (clang, into build-fuzz/) and runs each for the given number of
 # seconds, five by default. Fails when a harness finds a crash, a leak, undefined behaviour or a
 # hang; the input that did it is kept in build-fuzz/artifacts/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts Fenlo in the current X session.
 # Without a display it starts a virtual one (Xvfb :77 with a compositing manager)
 # and runs Fenlo there, so that it can be looked at with screenshots.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test. Tests that need an X server or a session
 # bus start their own, so this works with or without a desktop. Each fuzz target first runs for
 # a few seconds (FENLO_FUZZ_SECONDS, 5 by default; 0 leaves them out); ctest runs last, so its

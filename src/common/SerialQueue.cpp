@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "common/SerialQueue.h"
 
 SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)), m_thread([this] { run(); })

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Hands the pages the heap holds free back to the system. Fenlo runs all day: what a burst of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 import QtQuick
 
 // The one text element of every view. Always plain: titles, names and clipboard texts come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file through Fenlo's own INI reader and writer: what Qt's INI format wrote reads
 // the same, what Fenlo writes Qt's INI format reads the same, and files that would stop Qt's
 // reader (a value nested deep, a huge file) cost Fenlo nothing but the bad part.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/AppSettings.h"
 #include "app/SettingsViewModel.h"
 #include "app/SettingsWindowController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program started with no display at all: its options are answered, and a mistake
 // in them refused, before Qt looks for a window system.
 #include <gtest/gtest.h>

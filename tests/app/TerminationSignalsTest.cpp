@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM ends Fenlo the usual way when the main thread is free, and within a second when it is
 // not, with what was waiting to be written written.
 #include "app/TerminationSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // iCalendar files read by the real calendar reader through the real store.
 #include "calendar/CalendarService.h"
 #include "platform/linux/CalendarReader.h"

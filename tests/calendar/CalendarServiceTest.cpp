@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the next events from a store the test answers, on a clock it steps: the minute between
 // loads, the window, the order and cut, the ids, and the meeting links.
 #include "calendar/CalendarService.h"

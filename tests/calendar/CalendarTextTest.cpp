@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One iCalendar text as the calendar reader reads it: how deep it may nest, when it gives up for
 // time, and which starts of a repeating event it keeps.
 #include "calendar/reader/CalendarFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the calendar tab shows: which hint, the cards' times and titles in both languages, and
 // the join button's way to the desktop.
 #include "calendar/CalendarViewModel.h"

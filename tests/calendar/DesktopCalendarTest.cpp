@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's calendars: a real Evolution Data Server on a private session bus, in a home
 // of the test's own, holding events written through libecal, read by the real store.
 #include "calendar/reader/DesktopCalendars.h"

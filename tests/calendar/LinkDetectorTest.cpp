@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Links as people write them in invitations, found in one pass.
 #include "calendar/LinkDetector.h"
 

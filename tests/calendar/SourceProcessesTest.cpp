@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar reader's child processes, with sources that crash, hang or just read: whatever one
 // item does, the others' events arrive, and at the deadline what was written is kept.
 #include "calendar/reader/SourceProcesses.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one bounded read every outside file goes through: it counts the bytes it reads, so
 // files that lie about their size, never end or never answer give up instead of growing.
 #include "common/BoundedRead.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fenlo as a native client of KDE's compositor (KWin 5.27, the one with layer-shell
 // version 3 and so no keyboard on demand), in a session of the test's own: the notch hangs from
 // the screen's top edge over a panel, and the note hands the keyboard back to the window that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fenlo on its own X server, with and without a compositing manager: the notch
 // opens under a resting pointer, closes when it leaves, and lets clicks through while closed.
 #include "support/Ink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as a user gets it, unpacked into a scratch root: its fenlo answers on the
 // command line without a display, shows its panel, runs the media adapter from where the
 // package put it, and stays one per session.

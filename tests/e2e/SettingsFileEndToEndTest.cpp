@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fenlo started on settings files that once kept it from ever starting or held it at
 // hundreds of megabytes: a value nested 40,000 lists deep, and a 100 MB file.
 #include "support/Processes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fenlo on its own X server with real drags between X clients: files dragged from
 // another application onto the collapsed notch land on the shelf, a tile dragged out lands in
 // another application, and the tile's menu takes the keyboard and gives it back.

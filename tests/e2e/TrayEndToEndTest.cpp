@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real fenlo on its own X server and session bus, with a tray host of the test's
 // own, and drives its menu over the same D-Bus protocols a desktop panel uses; or docks its
 // icon into an XEmbed tray of the test's own.

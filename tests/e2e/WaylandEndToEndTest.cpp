@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
 // over the desktop, opens under a resting pointer that only its own surface sees, closes when
 // the pointer leaves, lets clicks beside it through to the window below, takes files dragged

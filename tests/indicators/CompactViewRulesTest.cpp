@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/AppSettings.h"
 #include "indicators/BatteryService.h"
 #include "indicators/CompactViewModel.h"

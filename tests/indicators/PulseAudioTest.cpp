@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD on a real PulseAudio server with a null sink: volume and mute changes made with
 // pactl reach it through the server's change events.
 #include "indicators/HUDService.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Power supplies and backlights read from a pretend /sys laid out as the kernel lays it out.
 #include "platform/linux/Sysfs.h"
 #include "indicators/BatteryService.h"

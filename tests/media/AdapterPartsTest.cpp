@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media adapter's parts that need no bus: cover reading, records, positions.
 #include "media/StreamRecord.h"
 #include "media/adapter/AdapterRecord.h"

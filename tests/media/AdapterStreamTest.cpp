@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's output read on its own thread: records reach the main thread one call per line,
 // in order, and what follows the last line feed is never parsed.
 #include "media/AdapterStream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real media adapter and the real music service on a private session bus, against test
 // players of our own.
 #include "media/MusicService.h"

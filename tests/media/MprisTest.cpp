@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPRIS reading against players that answer with the wrong types, on a private session bus.
 #include "platform/linux/Mpris.h"
 #include "platform/PlayerScripting.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "media/MusicService.h"
 #include "media/ArtworkTint.h"
 #include "platform/Applications.h"

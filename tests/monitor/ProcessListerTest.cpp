@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real sampler on this machine's /proc, against children of the test that burn CPU or hold
 // memory.
 #include "platform/ProcessLister.h"

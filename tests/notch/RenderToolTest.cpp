@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless renderer draws the real views: the collapsed body is the notch, the open body
 // fills the panel, and the open content draws something. Its pretend track carries hostile
 // tags, which must show as the characters they are.

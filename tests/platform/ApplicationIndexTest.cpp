@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which desktop entry a window's class, instance or program finds, across the folders in their
 // order, and what it tells of the application.
 #include "platform/linux/ApplicationIndex.h"

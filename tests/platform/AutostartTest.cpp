@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-at-login entry for programs installed under hostile paths: each one is either
 // written so that the desktop's own tools start exactly that program, or refused and shown
 // as not registered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar store's handling of its reader program, with small stand-in programs that
 // misbehave in the ways a real one could.
 #include "platform/linux/CalendarReader.h"

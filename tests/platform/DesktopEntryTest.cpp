@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entries written by other programs: whole lines, one group, a bounded file.
 #include "platform/linux/DesktopEntry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending through a KDE Connect daemon, or GSConnect, of the test's own on a private session
 // bus: the files go to the reachable paired device's share plugin, in order; a daemon that
 // answers anything else gets nothing sent.

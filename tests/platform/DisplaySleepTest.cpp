@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen saver's signal on a private session bus: only the owner of the screen saver's
 // name can put the heartbeat to sleep.
 #include "platform/DisplaySleep.h"

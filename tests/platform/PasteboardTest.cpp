@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real clipboard on a virtual X server: texts other programs copy are recorded as the
 // heartbeat polls, private copies are not (and their text is never asked for), large texts
 // arrive in pieces up to the cap, type names are bounded in length and number and not kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's motion setting: from a settings portal of the test's own on a private bus, and
 // from GSettings (a key file here) where no portal knows it. GIO is loaded only for the latter,
 // and then behaves as it did when linked.

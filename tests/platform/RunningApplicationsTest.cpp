@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applications on a virtual X server, with no window manager and under openbox: the windows of
 // test programs are listed under their desktop entry's name or else their class, and quitting
 // one asks its window to close, so that the program ends by itself; no other program is touched.

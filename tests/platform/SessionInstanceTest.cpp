@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two starts of Fenlo on a private session bus: the first owns the session, a later one hands
 // it requests or takes its place.
 #include "platform/linux/SessionInstance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray item on a private bus, asked as a tray host asks: what it shows, the menu it
 // exports, the choices and the menu requests it takes, and the calls it refuses.
 #include "platform/linux/StatusNotifierItem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which process a window told of by its application id alone is put down to: only the one the
 // id's program runs as, never a guess among several; and quitting closes that process's windows
 // alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tray manager of the test's own on a virtual X server: the inks it names are read back,
 // and anything but the twelve channels the property should hold is no hint at all.
 #include "platform/linux/TrayHints.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running applications on a headless sway, told of by the compositor's window list: a
 // program's window is put down to its process and named by its desktop entry, quitting asks
 // its window to close, and windows that two processes could show name neither.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard on a headless sway, seen from a Wayland client that never has the focus: texts
 // other programs copy are recorded as the heartbeat polls, private copies are not (and their
 // text is never asked for), texts over the cap are skipped, type names are bounded in length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Revealing through a file manager of the test's own on a private session bus, the folder
 // opened instead when no file manager answers, and opening through xdg-open.
 #include "platform/linux/Workspace.h"

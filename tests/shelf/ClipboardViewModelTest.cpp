@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "shelf/ClipboardViewModel.h"
 
 #include "shelf/ClipboardService.h"

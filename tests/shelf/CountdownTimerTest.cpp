@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The countdown on stepped time: each "tick" moves the clock one second and fires the ticker,
 // as the real one-second timer would.
 #include "shelf/CountdownTimer.h"

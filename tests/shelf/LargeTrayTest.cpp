@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shelf of thousands of files: dropping them, storing them, loading them and showing them
 // takes time in step with the count and never holds up the event loop for long.
 #include "app/AppSettings.h"

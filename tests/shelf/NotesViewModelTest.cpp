@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes tab's texts and the note's way into the preferences store.
 #include "shelf/CountdownTimer.h"
 #include "shelf/NotesViewModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The countdown's end sound on a real PulseAudio server with a null sink: what reaches the
 // sink is recorded from its monitor.
 #include "platform/SystemSound.h"

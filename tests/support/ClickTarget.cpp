@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain window covering the screen, standing for whatever lies below the panel: it has a
 // known colour, holds the keyboard, and reports every click and key it receives on standard
 // output.

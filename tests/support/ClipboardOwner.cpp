@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owns the clipboard with a text and any marker types, like an application that copied them,
 // and says which types it is asked for: clipboard-owner (TEXT | --bytes N) [TYPE=VALUE ...].
 // --bytes N offers N bytes of text, too many to pass as an argument; a leading --exit-after MS

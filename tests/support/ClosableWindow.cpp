@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program with one top-level window that closes when asked, standing for an application.
 //   closable-window INSTANCE CLASS RECORD [--type=NAME] [--machine=HOST] [--no-delete]
 // Its window has the WM_CLASS INSTANCE, CLASS and its process id. --type gives it the window

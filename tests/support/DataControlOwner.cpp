@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a text and any marker types on a Wayland seat's clipboard through the clipboard
 // manager protocol, which needs no focus, and says which types it is asked for:
 // data-control-owner [--exit-after MS] (TEXT | --bytes N | --silent) [TYPE=VALUE ...].

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window that starts a system drag of the files named on its command line when it is
 // pressed and moved, as a file manager would: drag-source X Y WIDTH HEIGHT FILE...
 // It prints "ready" once shown and "dropped ACTION" when the drag ends.

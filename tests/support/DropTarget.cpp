@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain window covering the screen that takes file drops, standing for a file manager or
 // any other application below the panel. It has a known colour, takes the keyboard focus when
 // shown, prints "ready" with its window id, and prints "url ENCODED-URL" for every URL and

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A GTK window that starts a drag of the files named on its command line when it is pressed and
 # moved, as a file manager on a Wayland desktop would: GtkDragSource.py FILE...
 # It offers them as text/uri-list, prints "ready" once its window is on screen, "started" when a

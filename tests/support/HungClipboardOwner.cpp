@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the clipboard and never answers anyone who asks for it: an application that hangs
 // right after copying. Prints "ready" once it owns the clipboard; runs until it is ended.
 #include <xcb/xcb.h>

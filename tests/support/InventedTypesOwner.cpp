@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies a text offered under COUNT type names of its own invention, each BYTES long and new to
 // the X server, and the short type "x-short-marker": invented-types-owner TEXT COUNT BYTES.
 // The names are made before it takes the clipboard, so that it answers at once. Prints "ready"

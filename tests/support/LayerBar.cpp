@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bar along the top of a layer-shell compositor's output, as a desktop's panel would be: on
 // the top layer, the output's full width, keeping its height for itself (exclusive zone), in
 // one colour. Prints "ready" once it is drawn and stays until it is stopped:

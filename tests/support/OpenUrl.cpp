@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the URL it is given through the system's workspace, as Fenlo does on its display.
 #include "common/ProgramEnvironment.h"
 #include "platform/Workspace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the X server for itself: once told "grab" on its input it grabs the server, and every
 // other client's next request that needs an answer waits until this program ends. Prints
 // "connected" once it can be told, and "grabbed" once the grab holds.

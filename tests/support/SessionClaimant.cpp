@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start of Fenlo reduced to how it claims the session: it claims (with --replace, in place
 // of the running one) or hands over and ends with status 0 as Fenlo does, prints "owner" once
 // it is the session's, and ends with status 0 when a later start replaces it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-alone test player for looking at Fenlo by hand:
 //   fenlo-test-player TITLE ARTIST [COVER-FILE]   (plays on the session bus until killed)
 #include "support/TestPlayer.h"

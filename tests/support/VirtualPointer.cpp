@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gives a headless compositor's seat a pointer device, so that its clients get pointer events
 // while the test moves and clicks the seat's cursor; prints "ready" once the device exists and
 // stays until it is stopped: virtual-pointer WIDTH HEIGHT, the layout's size in logical pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program with one ordinary window under the application id given as its argument, which
 // closes when asked to as its close button would; prints "ready" once the window is shown.
 // With --busy it also keeps a core busy, so that it heads a list of processes by load.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running applications as the system's workspace tells them on Fenlo's display, one
 // "PID<TAB>NAME<TAB>ICON" line each in the order of the ids; "quit PID" asks one to quit.
 #include "platform/Workspace.h"

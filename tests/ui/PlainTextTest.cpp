@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Views show outside text (titles, names, file names, clipboard texts) only through PlainText:
 // a bare Text guesses rich text from its content, draws the tags and fetches the pictures
 // they name. These tests read every QML file the app ships.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the notch panel's states and the settings window to PNG files without a display, so
 // anyone can look at them: fenlo-render [--title TEXT] [--artist TEXT] [--player TEXT] [output
 // folder]. The options replace the pretend track's texts, to see how any tags would look. The

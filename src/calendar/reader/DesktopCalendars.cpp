@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "calendar/reader/DesktopCalendars.h"
 
 #include <libecal/libecal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fenlo's calendar reader: prints the events of the user's calendars that overlap a window as
 // JSON lines, then one line counting the calendars it could read, and exits. It runs as a
 // program of its own so that the calendar libraries never live in Fenlo's resident process.

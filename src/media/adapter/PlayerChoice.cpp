@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "media/adapter/PlayerChoice.h"
 
 std::optional<QString> choosePlayer(const QList<PlayerCandidate> &candidates)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fenlo's media adapter: reports what the MPRIS players on the session bus play, one JSON
 // record a line, and carries out transport commands on the player it reports.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/StatusTray.h"
 
 #include "platform/linux/MenuWindow.h"

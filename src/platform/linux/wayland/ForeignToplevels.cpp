@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/linux/wayland/ForeignToplevels.h"
 
 #include "qwayland-wlr-foreign-toplevel-management-unstable-v1.h"

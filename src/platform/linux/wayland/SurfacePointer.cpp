@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/linux/wayland/SurfacePointer.h"
 
 void SurfacePointer::moved(const QPointF &position, bool primaryDown)
