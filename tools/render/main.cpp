@@ -8,10 +8,13 @@
 #include "app/SettingsWindowController.h"
 #include "app/Translations.h"
 #include "calendar/CalendarService.h"
+#include "calendar/CalendarViewModel.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
+#include "indicators/WaveformItem.h"
 #include "media/MusicService.h"
 #include "monitor/ResourceMonitor.h"
+#include "notch/ExpandedViewModel.h"
 #include "notch/NotchBodyItem.h"
 #include "notch/NotchRootHost.h"
 #include "notch/NotchState.h"
@@ -163,6 +166,18 @@ struct SteppedClock : Clock
     double now() const override { return t; }
 };
 
+// The pictures show this moment whenever they are drawn, so that drawing them again changes
+// nothing that has not changed: a Wednesday morning.
+const QDateTime shownNow(QDate(2026, 3, 4), QTime(10, 0));
+
+// The date and the calendar's times as of shownNow.
+void showTheFixedMoment(NotchRootHost &host)
+{
+    host.expandedModel().setCalendar([] { return shownNow.date(); }, QLocale());
+    if (CalendarViewModel *calendar = host.calendarModel())
+        calendar->setCalendar([] { return shownNow; }, QLocale());
+}
+
 // A cover of our own: a warm gradient with a pale disc, so the tint has something to average.
 QByteArray sampleCover()
 {
@@ -219,7 +234,8 @@ struct Scene
     AppSettings settings;
     std::unique_ptr<PlayerScripting> scripting = createSystemPlayerScripting();
     OneApplication applications;
-    std::unique_ptr<Clock> clock = createSystemClock();
+    // Still: elapsed times and the countdown read the same in every picture.
+    std::unique_ptr<Clock> clock = std::make_unique<SteppedClock>();
     std::unique_ptr<TimerSource> timers = createSystemTimers();
     ScriptedAudio audio;
     ScriptedBrightness brightness;
@@ -242,6 +258,16 @@ struct Scene
     CalendarService calendar;
 };
 
+QList<const WaveformItem *> wavesIn(const QQuickItem *item)
+{
+    QList<const WaveformItem *> waves;
+    if (const auto *wave = qobject_cast<const WaveformItem *>(item))
+        waves.append(wave);
+    for (const QQuickItem *child : item->childItems())
+        waves += wavesIn(child);
+    return waves;
+}
+
 class Camera
 {
 public:
@@ -252,6 +278,13 @@ public:
         settle(350); // let fades finish
         host.body()->finishAnimation();
         settle(30);
+        // A wave that plays is caught with its middle bar lit; nothing runs during the grab.
+        for (const WaveformItem *wave : wavesIn(window.contentItem())) {
+            QDeadlineTimer deadline(2000);
+            while (wave->isStepping() && wave->lit() != WaveformItem::barCount / 2 &&
+                   !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         const QString path = m_out.filePath(name + QLatin1Char('-') + m_language + ".png");
         std::printf("%s\n", qPrintable(path));
         return window.grabWindow().save(path);
@@ -328,6 +361,7 @@ int main(int argc, char **argv)
     QQuickWindow window;
     prepare(window);
     NotchRootHost host(window, scene.objects());
+    showTheFixedMoment(host);
     if (!host.root())
         return 1;
 
@@ -376,7 +410,7 @@ int main(int argc, char **argv)
 
     // The calendar tab with four events, one all day and one with a meeting to join; then
     // with no calendar that could be read.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = shownNow;
     const QDate today = now.date();
     const auto event = [](const char *id, const char *title, QDateTime start, bool allDay,
                           const char *location) {
@@ -460,6 +494,7 @@ int main(int argc, char **argv)
     QQuickWindow adapterWindow;
     prepare(adapterWindow);
     NotchRootHost adapterHost(adapterWindow, adapterScene.objects());
+    showTheFixedMoment(adapterHost);
     if (!adapterScene.music.usesSystemMedia() ||
         !camera.shoot(adapterWindow, adapterHost, QStringLiteral("open-music-adapter")))
         ++failures;
