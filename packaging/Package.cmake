@@ -4,7 +4,6 @@
 
 set(FENLO_ID org.fenlo.Fenlo)
 set(FENLO_SUMMARY "notch-shaped panel for the top of the screen")
-set(FENLO_SCREENSHOT_URL "https://fenlo.org/screenshots")
 set(FENLO_MAINTAINER "Fenlo Developers <developers@fenlo.org>")
 
 # The newest release named in the changelog and the metainfo is the one being built.
