@@ -43,10 +43,15 @@ QString withoutOverflow(QStringView before, QStringView text, qsizetype over)
     const qsizetype shorter = std::min(before.size(), text.size());
     while (head < shorter && before[head] == text[head])
         ++head;
+    // The common head and tail end between characters, never inside a pair of surrogates.
+    if (head > 0 && text[head - 1].isHighSurrogate())
+        --head;
     qsizetype tail = 0;
     while (tail < shorter - head &&
            before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
         ++tail;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+        --tail;
     const QStringView inserted = text.mid(head, text.size() - head - tail);
     const qsizetype fits =
         QuickNote::cutLength(inserted, std::max<qsizetype>(0, inserted.size() - over));

@@ -386,6 +386,12 @@ TEST(NotesViewModelTest, TypingPastTheLongestNoteKeepsWhatFitsAndSaysSo)
     view.setPageText(view.pageText().mid(3));
     EXPECT_TRUE(view.notice().isEmpty());
     EXPECT_EQ(notices.size(), 2);
+
+    // One unit of room: an emoji typed before another does not fit, and leaves it whole.
+    view.setNote(QString::fromUtf8("x😀") + QString(QuickNote::maxLength - 4, u'z'));
+    const QString full = note.text();
+    view.setPageText(QString::fromUtf8("x😁😀") + view.pageText().mid(3));
+    EXPECT_EQ(note.text(), full);
 }
 
 // A note of ten megabytes once froze the tab for minutes: it is cut when read, and the editor
