@@ -202,6 +202,25 @@ TEST_F(DesktopCalendarTest, EvolutionIsStartedOnlyForACalendarSetUpInIt)
     EXPECT_NE(evolutionNames(bus->address()), QStringList());
 }
 
+// Events in the built-in "Personal" calendar, with Evolution Data Server not running (it is
+// started on demand outside GNOME): its file alone is reason to ask.
+TEST_F(DesktopCalendarTest, TheBuiltInCalendarsEventsAreReadWithTheServiceStopped)
+{
+    createEvents();
+    bus.reset(); // the services go with their bus
+    bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->isRunning());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toLocal8Bit());
+    ASSERT_EQ(evolutionNames(bus->address()), QStringList());
+
+    const auto store = createCalendarReaderStore(FENLO_CALENDAR_READER);
+    std::optional<StoreAnswer> answer;
+    store->query(at(2, 0), at(10, 0), [&](StoreAnswer a) { answer = std::move(a); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(answer->granted);
+    EXPECT_EQ(answer->events.size(), 4);
+}
+
 TEST(DesktopCalendarSources, OnlyAnEnabledCalendarOrAnAccountWithCalendarsCounts)
 {
     const struct

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
 
@@ -220,5 +221,10 @@ bool DesktopCalendars::worthAsking()
 {
     const QString sources =
         QString::fromLocal8Bit(g_get_user_config_dir()) + QStringLiteral("/evolution/sources");
-    return hasEnabledCalendar(sources) || registryRunning();
+    // The built-in "Personal" calendar has no source file until the user changes it; its
+    // events are in this file.
+    const QFileInfo personal(QString::fromLocal8Bit(g_get_user_data_dir()) +
+                             QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    return hasEnabledCalendar(sources) || (personal.isFile() && personal.size() > 0) ||
+           registryRunning();
 }

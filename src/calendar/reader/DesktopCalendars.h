@@ -23,7 +23,7 @@ public:
     static constexpr std::chrono::seconds maxPerCalendar{4};
 
     // Whether the desktop's calendars are worth asking for: Evolution Data Server runs already,
-    // or the user has set up a calendar for it. Asking starts its services otherwise (seven
+    // the user has set up a calendar for it, or its built-in calendar holds events. Asking starts its services otherwise (seven
     // processes, over 100 MB) on desktops that never use them.
     static bool worthAsking();
     // Whether `sourcesFolder` (Evolution Data Server's "evolution/sources" in the user's
