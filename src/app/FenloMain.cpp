@@ -94,6 +94,7 @@ int fenloMain(int argc, char **argv)
                     QStringLiteral("fenlo"));
     if (const auto notice = SettingsFile::setAsideIfTooLarge(store))
         std::fputs(notice->toLocal8Bit().constData(), stderr);
+    writePendingAtExit();
     AppDelegate delegate(store);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
@@ -107,5 +108,6 @@ int fenloMain(int argc, char **argv)
     if (line.settings)
         QTimer::singleShot(0, &delegate, &AppDelegate::openSettings);
     app.exec();
+    shutdownUnderWay();
     return 0;
 }

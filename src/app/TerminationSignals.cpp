@@ -6,7 +6,9 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
@@ -17,6 +19,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::atomic<bool> shuttingDown = false;
 
 void onTerminationSignal(int)
 {
@@ -28,7 +31,8 @@ void onTerminationSignal(int)
 
 // On the watching thread: nothing here waits for the main thread.
 [[noreturn]] void endAfterSignal(std::chrono::milliseconds grace,
-                                 std::chrono::milliseconds writeTime)
+                                 std::chrono::milliseconds writeTime,
+                                 std::chrono::milliseconds shutdownTime)
 {
     char byte;
     while (::read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
@@ -47,6 +51,10 @@ void onTerminationSignal(int)
             Qt::QueuedConnection);
     }
     std::this_thread::sleep_for(grace);
+    // Not stuck but busy shutting down: that gets its time, in small steps.
+    const auto shutdownEnds = std::chrono::steady_clock::now() + shutdownTime;
+    while (shuttingDown && std::chrono::steady_clock::now() < shutdownEnds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Still here: the usual shutdown has not finished. The write may itself wait for the stuck
     // main thread (a settings file it is in the middle of writing), so it gets a time limit.
     auto written = std::make_shared<std::promise<void>>();
@@ -61,13 +69,24 @@ void onTerminationSignal(int)
 
 } // namespace
 
-void quitOnTerminationSignals(std::chrono::milliseconds grace, std::chrono::milliseconds writeTime)
+void shutdownUnderWay()
+{
+    shuttingDown = true;
+}
+
+void writePendingAtExit()
+{
+    std::atexit([] { PendingWrites::writeAll(); });
+}
+
+void quitOnTerminationSignals(std::chrono::milliseconds grace, std::chrono::milliseconds writeTime,
+                              std::chrono::milliseconds shutdownTime)
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC) != 0)
         return;
     // A flood of signals fills the pipe; the handler must not wait for room in it.
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-    std::thread(endAfterSignal, grace, writeTime).detach();
+    std::thread(endAfterSignal, grace, writeTime, shutdownTime).detach();
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -14,7 +14,8 @@ void hold(const QSettings &store, const QString &key, const QString &value);
 // It was written the usual way, or is no longer wanted.
 void release(const QSettings &store, const QString &key);
 // Writes every value held, through settings objects of the calling thread's own, and forgets
-// them; returns how many were written. Safe from any thread, and after main() has returned.
+// them; returns how many were written. Safe from any thread, while Qt's global objects last
+// (from an atexit handler registered after the first settings object was made, too).
 int writeAll();
 
 } // namespace PendingWrites

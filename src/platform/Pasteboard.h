@@ -37,18 +37,25 @@ public:
 
     static constexpr double watchSeconds = 3;
     // Called on the main thread, never from within a call to this pasteboard, when a content
-    // fetched at once has arrived and changeCount() has moved.
+    // fetched at once has arrived and changeCount() has moved. Asking for the count from
+    // within it does not count as watching: only the heartbeat's polls keep the watch.
     void onContentRead(std::function<void()> contentRead) { m_contentRead = std::move(contentRead); }
 
 protected:
-    void contentRead() const
+    void contentRead()
     {
-        if (m_contentRead)
-            m_contentRead();
+        if (!m_contentRead)
+            return;
+        m_telling = true;
+        m_contentRead();
+        m_telling = false;
     }
+    // Whether a changeCount() now is the heartbeat's own, which renews the watch.
+    bool isPolled() const { return !m_telling; }
 
 private:
     std::function<void()> m_contentRead;
+    bool m_telling = false;
 };
 
 namespace PasteboardTypes {

@@ -50,6 +50,38 @@ TEST_F(TerminationSignalsDeathTest, AFreeMainThreadQuitsThroughTheEventLoop)
     EXPECT_EQ(stored(), "written at quit");
 }
 
+// A teardown that takes longer than the grace (a long shelf's last write and sync) is no
+// stuck thread: it is let finish.
+TEST_F(TerminationSignalsDeathTest, ASlowShutdownIsNotCutShort)
+{
+    EXPECT_EXIT(
+        {
+            quitOnTerminationSignals(std::chrono::milliseconds(300));
+            QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+            QCoreApplication::exec();
+            shutdownUnderWay();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            QSettings(file, QSettings::IniFormat).setValue("fenlo.note", "written at the end");
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(stored(), "written at the end");
+}
+
+// Qt ends the process itself when the display server goes, before any usual shutdown.
+TEST_F(TerminationSignalsDeathTest, AnEndWithoutTheUsualShutdownStillWritesWhatIsHeld)
+{
+    EXPECT_EXIT(
+        {
+            QSettings store(file, QSettings::IniFormat);
+            writePendingAtExit();
+            PendingWrites::hold(store, "fenlo.note", "typed as the display went");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(stored(), "typed as the display went");
+}
+
 TEST_F(TerminationSignalsDeathTest, AStuckMainThreadDoesNotHoldTheEndAndTheHeldNoteIsWritten)
 {
     QElapsedTimer clock;

@@ -366,7 +366,8 @@ public:
 
     qint64 changeCount() override
     {
-        m_asked.start();
+        if (isPolled())
+            m_asked.start();
         readIfBehind();
         return m_content.count;
     }

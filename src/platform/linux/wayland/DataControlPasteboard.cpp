@@ -322,7 +322,8 @@ public:
 
     qint64 changeCount() override
     {
-        m_asked.start();
+        if (isPolled())
+            m_asked.start();
         if (m_changes != m_content.count && !m_reader)
             startRead();
         return m_content.count;
