@@ -39,7 +39,10 @@ public:
     // Called on the main thread, never from within a call to this pasteboard, when a content
     // fetched at once has arrived and changeCount() has moved. Asking for the count from
     // within it does not count as watching: only the heartbeat's polls keep the watch.
-    void onContentRead(std::function<void()> contentRead) { m_contentRead = std::move(contentRead); }
+    void onContentRead(std::function<void()> contentRead)
+    {
+        m_contentRead = std::move(contentRead);
+    }
 
 protected:
     void contentRead()

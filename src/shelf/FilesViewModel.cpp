@@ -66,8 +66,8 @@ qreal wheelScrolledX(qreal x, QPointF angleDelta, QPointF pixelDelta, qreal firs
     const auto along = [](QPointF delta) {
         return std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
     };
-    const qreal pixels = pixelDelta.isNull() ? along(angleDelta) / 120 * wheelNotchPixels
-                                             : along(pixelDelta);
+    const qreal pixels =
+        pixelDelta.isNull() ? along(angleDelta) / 120 * wheelNotchPixels : along(pixelDelta);
     const qreal moved = x - (std::isfinite(pixels) ? pixels : 0);
     return std::max(first, std::min(moved, std::max(first, last)));
 }
@@ -86,7 +86,7 @@ FilesViewModel::FilesViewModel(FileTray &tray, NotchState &state, Workspace *wor
     QList<MenuEntry> entries;
     for (const TileAction action : tileActions())
         entries.append(action == TileAction::separator ? MenuEntry{{}, {}, true}
-                                                        : MenuEntry{label(action), {}});
+                                                       : MenuEntry{label(action), {}});
     m_tileMenu.setEntries(entries);
     connect(&m_tileMenu, &MenuModel::triggered, this,
             [this](int row) { perform(tileActions().value(row), m_menuUrl); });

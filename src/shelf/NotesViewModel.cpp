@@ -79,8 +79,7 @@ NotesViewModel::NotesViewModel(CountdownTimer &countdown, QuickNote &note, QObje
             showPage({}, 0, pageEnd(m_note.text(), 0));
         emit noteChanged();
     });
-    connect(&countdown, &CountdownTimer::remainingChanged, this,
-            &NotesViewModel::countdownChanged);
+    connect(&countdown, &CountdownTimer::remainingChanged, this, &NotesViewModel::countdownChanged);
     connect(&countdown, &CountdownTimer::runningChanged, this, &NotesViewModel::countdownChanged);
     showPage({}, 0, pageEnd(m_note.text(), 0));
 }
@@ -279,8 +278,7 @@ void NotesViewModel::commit(const QString &text)
     m_committing = false;
 }
 
-void NotesViewModel::showPage(const QList<qsizetype> &earlierStarts, qsizetype start,
-                              qsizetype end)
+void NotesViewModel::showPage(const QList<qsizetype> &earlierStarts, qsizetype start, qsizetype end)
 {
     m_earlierStarts = earlierStarts;
     m_pageStart = start;

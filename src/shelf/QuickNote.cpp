@@ -53,8 +53,7 @@ void QuickNote::setText(const QString &text)
 {
     if (!editable())
         return;
-    const QString bounded =
-        text.size() > maxLength ? text.left(cutLength(text, maxLength)) : text;
+    const QString bounded = text.size() > maxLength ? text.left(cutLength(text, maxLength)) : text;
     if (bounded == m_text)
         return;
     m_text = bounded;
@@ -90,8 +89,8 @@ void QuickNote::flush()
 QString QuickNote::keepWholeNote(const QString &whole) const
 {
     const QDir folder = QFileInfo(m_store.fileName()).absoluteDir();
-    const QString stem =
-        QStringLiteral("note-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = QStringLiteral("note-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = folder.filePath(stem + QStringLiteral(".txt"));
     for (int n = 2; QFileInfo::exists(path); ++n) {
         if (n > 100)

@@ -167,9 +167,9 @@ bool isEnabledCalendar(const QByteArray &text)
             g_clear_error(&error);
             return result;
         };
-        const bool calendar = g_key_file_has_group(file, "Calendar") ||
-                              (g_key_file_has_group(file, "Collection") &&
-                               isOn("Collection", "CalendarEnabled"));
+        const bool calendar =
+            g_key_file_has_group(file, "Calendar") ||
+            (g_key_file_has_group(file, "Collection") && isOn("Collection", "CalendarEnabled"));
         enabled = calendar && isOn("Data Source", "Enabled");
     }
     g_key_file_free(file);

@@ -9,8 +9,8 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QProcess>
 #include <QObject>
+#include <QProcess>
 #include <QStringList>
 
 #include <X11/Xlib.h>
@@ -139,8 +139,8 @@ std::unique_ptr<Workspace> createFileManagerWorkspace(const QDBusConnection &bus
 
 std::unique_ptr<Workspace> createSystemWorkspace(std::unique_ptr<ApplicationWindows> applications)
 {
-    auto files = createFileManagerWorkspace(
-        QDBusConnection::sessionBus(), [](const QUrl &url) { openWithDesktop(url); });
+    auto files = createFileManagerWorkspace(QDBusConnection::sessionBus(),
+                                            [](const QUrl &url) { openWithDesktop(url); });
     return std::make_unique<SystemWorkspace>(std::move(files), std::move(applications));
 }
 
