@@ -245,6 +245,10 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
         <translation>Pestañas del panel</translation>
     </message>
     <message>
+        <source>Move the top bar's clock aside from the notch</source>
+        <translation>Apartar del notch el reloj de la barra superior</translation>
+    </message>
+    <message>
         <source>Notch</source>
         <translation>Notch</translation>
     </message>
@@ -378,6 +382,17 @@ su petición al que ya se ejecuta (--settings abre su ventana de ajustes) y term
     <message>
         <source>fenlo: the settings would take more than %1 MiB, or a list of more than %2 items, and are not saved; the file keeps what was saved last.</source>
         <translation>fenlo: los ajustes ocuparían más de %1 MiB, o una lista de más de %2 elementos, y no se guardan; el archivo conserva lo último que se guardó.</translation>
+    </message>
+</context>
+<context>
+    <name>ExtensionHint</name>
+    <message>
+        <source>Fenlo needs its GNOME Shell extension</source>
+        <translation>Fenlo necesita su extensión de GNOME Shell</translation>
+    </message>
+    <message>
+        <source>Without it the panel cannot tell where the pointer is over other windows, so it closes only after a pause. Turn it on with “gnome-extensions enable %1”, then log out and back in.</source>
+        <translation>Sin ella, el panel no sabe dónde está el puntero sobre otras ventanas y solo se cierra tras una pausa. Actívela con «gnome-extensions enable %1» y después cierre la sesión y vuelva a entrar.</translation>
     </message>
 </context>
 </TS>

@@ -34,11 +34,10 @@ void AppDelegate::applicationDidFinishLaunching()
             Qt::QueuedConnection);
     // Fenlo draws the menu itself for a tray that cannot, and for a right click on the notch.
     m_controller->setContextMenu(m_statusItem->menu());
-    connect(m_statusItem.get(), &StatusItem::menuRequested, this,
-            [this](std::optional<QPoint> at) {
-                m_controller->showMenu(*m_statusItem->menu(),
-                                       at ? std::optional<QPointF>(*at) : std::nullopt);
-            });
+    connect(m_statusItem.get(), &StatusItem::menuRequested, this, [this](std::optional<QPoint> at) {
+        m_controller->showMenu(*m_statusItem->menu(),
+                               at ? std::optional<QPointF>(*at) : std::nullopt);
+    });
 }
 
 void AppDelegate::presentPanel()
@@ -50,7 +49,7 @@ void AppDelegate::presentPanel()
 void AppDelegate::openSettings()
 {
     if (m_controller)
-        m_settingsWindow.show(m_controller->settings());
+        m_settingsWindow.show(m_controller->settings(), m_controller->canMoveClock());
 }
 
 void AppDelegate::applicationWillTerminate()

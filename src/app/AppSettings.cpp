@@ -51,6 +51,7 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_showVolumeHUD = readBool(showVolumeKey);
     m_showBrightnessHUD = readBool(showBrightnessKey);
     m_animateIndicator = readBool(animateIndicatorKey);
+    m_clockAside = readBool(clockAsideKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -126,6 +127,11 @@ void AppSettings::setShowBrightnessHUD(bool on)
 void AppSettings::setAnimateIndicator(bool on)
 {
     assignBool(m_animateIndicator, on, animateIndicatorKey, &AppSettings::animateIndicatorChanged);
+}
+
+void AppSettings::setClockAside(bool on)
+{
+    assignBool(m_clockAside, on, clockAsideKey, &AppSettings::clockAsideChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

@@ -32,6 +32,7 @@ class AppSettings : public QObject
                    showBrightnessHUDChanged)
     Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator NOTIFY
                    animateIndicatorChanged)
+    Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
@@ -42,6 +43,7 @@ public:
     static constexpr auto showVolumeKey = "fenlo.showVolume";
     static constexpr auto showBrightnessKey = "fenlo.showBrightness";
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
+    static constexpr auto clockAsideKey = "fenlo.clockAside";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
     static constexpr double maxOpenDelay = 5.0;
 
@@ -67,6 +69,9 @@ public:
     void setShowBrightnessHUD(bool on);
     bool animateIndicator() const { return m_animateIndicator; }
     void setAnimateIndicator(bool on);
+    // Whether the desktop's top-bar clock moves aside from under the notch, where it can.
+    bool clockAside() const { return m_clockAside; }
+    void setClockAside(bool on);
 
     // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
     QList<FenloTab> visibleTabs() const;
@@ -83,6 +88,7 @@ signals:
     void showVolumeHUDChanged();
     void showBrightnessHUDChanged();
     void animateIndicatorChanged();
+    void clockAsideChanged();
 
 private:
     bool readBool(const char *key) const;
@@ -98,4 +104,5 @@ private:
     bool m_showVolumeHUD = true;
     bool m_showBrightnessHUD = true;
     bool m_animateIndicator = true;
+    bool m_clockAside = true;
 };

@@ -25,7 +25,8 @@ const OptionText kOptions[] = {
     {{QStringLiteral("v"), QStringLiteral("version")},
      QT_TRANSLATE_NOOP("CommandLine", "Show the version and exit.")},
     {{QStringLiteral("replace")},
-     QT_TRANSLATE_NOOP("CommandLine", "Quit the Fenlo running in this session and take its place.")},
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "Quit the Fenlo running in this session and take its place.")},
     {{QStringLiteral("settings")},
      QT_TRANSLATE_NOOP("CommandLine",
                        "Open the settings window, in the Fenlo already running if there is one.")},
@@ -48,8 +49,13 @@ QString spelling(const QStringList &names)
 // value, and those that stand alone. QGuiApplication and its xcb plugin remove them from the
 // arguments before the program reads them.
 const char *const kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "display", "name", "visual", "session",
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "geometry",
+    "qwindowtitle",    "title",
+    "qwindowicon",     "icon",
+    "display",         "name",
+    "visual",          "session",
     "qmljsdebugger",
 };
 const char *const kQtOptionsAlone[] = {"reverse", "testability", "nograb", "dograb", "sync"};
@@ -94,10 +100,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     } else if (!understood || !parser.unknownOptionNames().isEmpty()) {
         line.action = CommandLine::Action::Fail;
         const QStringList unknown = parser.unknownOptionNames();
-        line.error = unknown.isEmpty() ? parser.errorText()
-                                       : translated(QT_TRANSLATE_NOOP("CommandLine",
-                                                                      "Unknown option: %1"))
-                                             .arg(unknown.first());
+        line.error = unknown.isEmpty()
+                         ? parser.errorText()
+                         : translated(QT_TRANSLATE_NOOP("CommandLine", "Unknown option: %1"))
+                               .arg(unknown.first());
     } else if (!parser.positionalArguments().isEmpty()) {
         line.action = CommandLine::Action::Fail;
         line.error = translated(QT_TRANSLATE_NOOP("CommandLine", "Unexpected argument: %1"))

@@ -8,7 +8,13 @@
 // What a start of fenlo was asked to do.
 struct CommandLine
 {
-    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    enum class Action
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Fail
+    };
     Action action = Action::Run;
     // Quit the Fenlo that runs in this session and take its place.
     bool replace = false;

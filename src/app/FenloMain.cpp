@@ -8,9 +8,9 @@
 #include "app/StatusItem.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
+#include "common/ProgramEnvironment.h"
 #include "platform/AppInstance.h"
 #include "platform/LoginItem.h"
-#include "common/ProgramEnvironment.h"
 #include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
@@ -24,10 +24,10 @@ namespace {
 
 void refuse(const CommandLine &line)
 {
-    const QString text = line.error + QLatin1Char('\n') +
-                         QCoreApplication::translate("CommandLine",
-                                                     "Try “fenlo --help” for the options.") +
-                         QLatin1Char('\n');
+    const QString text =
+        line.error + QLatin1Char('\n') +
+        QCoreApplication::translate("CommandLine", "Try “fenlo --help” for the options.") +
+        QLatin1Char('\n');
     std::fputs(text.toLocal8Bit().constData(), stderr);
 }
 
@@ -81,9 +81,8 @@ int fenloMain(int argc, char **argv)
     }
     // One panel per session: a later start hands its request to the running Fenlo and ends.
     std::unique_ptr<AppInstance> instance = createSessionInstance();
-    if (!instance->claimOrHandOver(line.replace, line.settings
-                                                     ? AppInstance::Request::ShowSettings
-                                                     : AppInstance::Request::Activate))
+    if (!instance->claimOrHandOver(line.replace, line.settings ? AppInstance::Request::ShowSettings
+                                                               : AppInstance::Request::Activate))
         return 0;
 
     addProgramIconPath(QCoreApplication::applicationDirPath());

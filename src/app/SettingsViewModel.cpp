@@ -80,8 +80,9 @@ void SettingsToggle::refresh()
 }
 
 SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem,
-                                     bool hapticsAvailable, QObject *parent)
-    : QObject(parent), m_settings(settings), m_showsHaptics(hapticsAvailable)
+                                     SettingsOffers offers, QObject *parent)
+    : QObject(parent), m_settings(settings), m_showsHaptics(offers.haptics),
+      m_showsClockAside(offers.clockAside)
 {
     for (FenloTab tab : FenloTabs::allCases()) {
         m_tabs.append(new SettingsToggle(
@@ -109,6 +110,9 @@ SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem
     m_haptics =
         storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Trackpad haptic feedback on open")),
                     &AppSettings::haptics, &AppSettings::setHaptics, &AppSettings::hapticsChanged);
+    m_clockAside = storeToggle(
+        text(QT_TRANSLATE_NOOP("SettingsView", "Move the top bar's clock aside from the notch")),
+        &AppSettings::clockAside, &AppSettings::setClockAside, &AppSettings::clockAsideChanged);
     m_indicators = {
         storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Audio playing")),
                     &AppSettings::showMediaIndicator, &AppSettings::setShowMediaIndicator,

@@ -66,6 +66,16 @@ private:
     bool m_checked = false;
 };
 
+// What the machine offers at all; a toggle is not shown where it would mean nothing (its stored
+// value stays).
+struct SettingsOffers
+{
+    // Trackpad feedback.
+    bool haptics = false;
+    // A top-bar clock under the notch that can be moved aside.
+    bool clockAside = false;
+};
+
 // What the settings window shows and does: every change is saved the moment it is made, with no
 // OK or Cancel.
 class SettingsViewModel : public QObject
@@ -86,13 +96,13 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(int delayIndex READ delayIndex WRITE setDelayIndex NOTIFY delayIndexChanged)
     Q_PROPERTY(SettingsToggle *haptics READ haptics CONSTANT)
     Q_PROPERTY(bool showsHaptics READ showsHaptics CONSTANT)
+    Q_PROPERTY(SettingsToggle *clockAside READ clockAside CONSTANT)
+    Q_PROPERTY(bool showsClockAside READ showsClockAside CONSTANT)
     Q_PROPERTY(QQmlListProperty<SettingsToggle> indicators READ indicatorList CONSTANT)
     Q_PROPERTY(SettingsToggle *launchAtLogin READ launchAtLogin CONSTANT)
 
 public:
-    // `hapticsAvailable`: whether the machine can give trackpad feedback at all; the toggle is
-    // not shown where it would mean nothing (its stored value stays).
-    SettingsViewModel(AppSettings &settings, LoginItem &loginItem, bool hapticsAvailable = false,
+    SettingsViewModel(AppSettings &settings, LoginItem &loginItem, SettingsOffers offers = {},
                       QObject *parent = nullptr);
 
     static QString windowTitle();
@@ -109,6 +119,8 @@ public:
     void setDelayIndex(int index);
     SettingsToggle *haptics() const { return m_haptics; }
     bool showsHaptics() const { return m_showsHaptics; }
+    SettingsToggle *clockAside() const { return m_clockAside; }
+    bool showsClockAside() const { return m_showsClockAside; }
     // Audio playing, the audio wave, charger, volume, brightness.
     const QList<SettingsToggle *> &indicators() const { return m_indicators; }
     SettingsToggle *launchAtLogin() const { return m_launchAtLogin; }
@@ -124,6 +136,8 @@ private:
     QList<SettingsToggle *> m_tabs;
     SettingsToggle *m_haptics = nullptr;
     bool m_showsHaptics = false;
+    SettingsToggle *m_clockAside = nullptr;
+    bool m_showsClockAside = false;
     QList<SettingsToggle *> m_indicators;
     SettingsToggle *m_launchAtLogin = nullptr;
 };

@@ -139,6 +139,10 @@ ApplicationWindow {
                     visible: window.model.showsHaptics
                     toggle: window.model.haptics
                 }
+                Toggle {
+                    visible: window.model.showsClockAside
+                    toggle: window.model.clockAside
+                }
             }
 
             Section {

@@ -3,8 +3,8 @@
 #include "app/SettingsWindowController.h"
 
 #include "app/SettingsViewModel.h"
-#include "platform/Haptics.h"
 #include "platform/Foreground.h"
+#include "platform/Haptics.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,12 +72,13 @@ SettingsWindowController::SettingsWindowController(LoginItem &loginItem) : m_log
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindowController::show(AppSettings &settings)
+void SettingsWindowController::show(AppSettings &settings, bool clockMovable)
 {
     if (!m_window) {
         if (!m_engine) {
-            m_model = std::make_unique<SettingsViewModel>(settings, m_loginItem,
-                                                          createSystemHaptics()->available());
+            m_model = std::make_unique<SettingsViewModel>(
+                settings, m_loginItem,
+                SettingsOffers{createSystemHaptics()->available(), clockMovable});
             m_engine = std::make_unique<QQmlEngine>();
             m_engine->addImportPath(QStringLiteral("qrc:/"));
         }

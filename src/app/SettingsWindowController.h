@@ -23,7 +23,8 @@ public:
     ~SettingsWindowController();
 
     // Creates the window the first time; brings it to the front with the keyboard every time.
-    void show(AppSettings &settings);
+    // `clockMovable`: the desktop's top bar has a clock under the notch that Fenlo can move.
+    void show(AppSettings &settings, bool clockMovable = false);
     // None before the first show, or when the window could not be built.
     QQuickWindow *window() const { return m_window.get(); }
     SettingsViewModel *model() const { return m_model.get(); }

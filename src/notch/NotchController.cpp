@@ -102,6 +102,10 @@ void NotchController::start()
     m_music->start();
     m_music->refresh();
 
+    const auto placeClock = [this] { m_platform.topBar->setClockAside(m_settings->clockAside()); };
+    placeClock();
+    connect(m_settings.get(), &AppSettings::clockAsideChanged, this, placeClock);
+
     connect(m_platform.screens.get(), &ScreensPort::changed, this, &NotchController::layout);
     connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidSleep, this,
             &NotchController::stopPolling);
@@ -124,6 +128,17 @@ void NotchController::layout()
         NotchGeometry::grown(placement->panelFrame, HoverTracker::panelMargin));
     m_panel->setFrame(placement->panelFrame);
     m_collapsedRect = placement->collapsedRect;
+    m_panelFrame = placement->panelFrame;
+    watchPointer();
+}
+
+void NotchController::watchPointer()
+{
+    const bool open = m_state->expanded();
+    m_platform.pointer->watch(
+        open ? NotchGeometry::grown(m_panelFrame, HoverTracker::panelMargin)
+             : NotchGeometry::grown(m_collapsedRect, HoverTracker::notchMargin),
+        open);
 }
 
 void NotchController::startPolling()
@@ -141,6 +156,7 @@ void NotchController::stopPolling()
 void NotchController::stop()
 {
     stopPolling();
+    m_platform.topBar->setClockAside(false);
     m_music->stop();
     m_note->flush();
 }
@@ -222,6 +238,7 @@ void NotchController::expand()
         m_platform.haptics->performAlignment();
     m_panel->setIgnoresMouseEvents(false);
     m_state->setExpanded(true);
+    watchPointer();
     m_music->refresh();
     if (m_settings->visibleTabs().contains(FenloTab::calendar))
         m_calendar->load();
@@ -232,6 +249,7 @@ void NotchController::collapse()
     m_panel->clearFocus();
     m_panel->setIgnoresMouseEvents(true);
     m_state->setExpanded(false);
+    watchPointer();
     m_note->flush();
     // The open panel's views are let go once they have faded out; what they held goes back to
     // the system then, unless the panel has opened again meanwhile.

@@ -80,6 +80,8 @@ public:
     // The menu drawn inside the panel, while it is open there.
     MenuModel *panelMenu() const { return m_menuInside ? m_openMenu.data() : nullptr; }
 
+    // Whether the desktop's top-bar clock can be moved aside from under the notch.
+    bool canMoveClock() const { return m_platform.topBar->canMoveClock(); }
     bool isPolling() const { return m_poll != nullptr; }
     qint64 tickCount() const { return m_tickCount; }
     QRectF collapsedRect() const { return m_collapsedRect; }
@@ -88,6 +90,8 @@ public:
 
 private:
     void collapse();
+    // Tells the pointer port which area matters now.
+    void watchPointer();
     void paceServices();
     void menuClosed();
     bool isOnAScreen(const QPointF &point) const;
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<NotchRootHost> m_rootHost;
     std::unique_ptr<RepeatingTimer> m_poll;
     QRectF m_collapsedRect;
+    QRectF m_panelFrame;
     HoverTracker m_hover;
     qint64 m_tickCount = 0;
     // Ticks left of a presentation.

@@ -25,6 +25,7 @@ Platform Platform::system()
     platform.calendarStore = createSystemCalendarStore();
     platform.processLister = createSystemProcessLister();
     platform.memoryCounters = createSystemMemoryCounters();
+    platform.topBar = WindowSystem::createTopBar();
     WindowSystem::PanelAndPointer panel = WindowSystem::createPanelAndPointer();
     platform.pointer = std::move(panel.pointer);
     platform.createPanel = std::move(panel.createPanel);

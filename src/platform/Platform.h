@@ -21,6 +21,7 @@
 #include "platform/Screens.h"
 #include "platform/SystemSound.h"
 #include "platform/Timers.h"
+#include "platform/TopBar.h"
 #include "platform/Workspace.h"
 
 #include <QString>
@@ -50,6 +51,7 @@ struct Platform
     std::unique_ptr<CalendarStore> calendarStore;
     std::unique_ptr<ProcessLister> processLister;
     std::unique_ptr<MemoryCounters> memoryCounters;
+    std::unique_ptr<TopBar> topBar = std::make_unique<TopBar>();
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

@@ -5,6 +5,7 @@
 #include "platform/PanelWindow.h"
 #include "platform/Pasteboard.h"
 #include "platform/Pointer.h"
+#include "platform/TopBar.h"
 #include "platform/Workspace.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@ struct Session
     bool waylandDisplay = false;
     // Whether the Wayland compositor lets a client place its own panel (wlr layer-shell).
     bool layerShell = false;
+    // XDG_CURRENT_DESKTOP names GNOME.
+    bool gnome = false;
 };
 
 struct Choice
@@ -31,6 +34,9 @@ struct Choice
     QByteArray platform;
     // A Wayland session whose compositor cannot take the panel: say once that XWayland serves.
     bool withoutLayerShell = false;
+    // GNOME's Wayland session with the panel in XWayland: the pointer and the windows are
+    // asked of GNOME Shell, through Fenlo's extension.
+    bool gnomeShell = false;
 
     bool operator==(const Choice &) const = default;
 };
@@ -43,6 +49,9 @@ void choose();
 
 // Whether the application runs as a native Wayland client. Call after QGuiApplication is built.
 bool isWayland();
+
+// Whether XDG_CURRENT_DESKTOP's list (such as "ubuntu:GNOME") names GNOME.
+bool namesGnome(const QByteArray &currentDesktop);
 
 // The pointer port and the panel go together: where the pointer is seen only over the
 // panel's own surface, the one reads what the other sees.
@@ -61,5 +70,8 @@ std::unique_ptr<Pasteboard> createPasteboard();
 // Files, links and the running applications: on Wayland the applications are known by the
 // windows the compositor tells of, where it tells of them.
 std::unique_ptr<Workspace> createWorkspace();
+
+// The desktop's top bar, where Fenlo can move its clock aside.
+std::unique_ptr<TopBar> createTopBar();
 
 } // namespace WindowSystem

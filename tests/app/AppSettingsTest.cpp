@@ -158,17 +158,20 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setShowVolumeHUD(false);
     settings.setShowBrightnessHUD(false);
     settings.setAnimateIndicator(false);
+    settings.setClockAside(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
     for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
-                            "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator"})
+                            "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
+                            "fenlo.clockAside"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);
     EXPECT_EQ(reread.openDelay(), 0.2);
     EXPECT_FALSE(reread.haptics());
     EXPECT_FALSE(reread.showVolumeHUD());
+    EXPECT_FALSE(reread.clockAside());
 }
 
 TEST_F(AppSettingsTest, EqualAssignmentIsStillWritten)

@@ -321,6 +321,37 @@ TEST_F(SettingsTest, WindowFollowsTheDesktopPalette)
     QGuiApplication::setPalette(light);
 }
 
+// GNOME's top bar has its clock under the notch: the window offers to move it, there alone.
+TEST_F(SettingsTest, TheClockToggleShowsWhereTheClockCanMove)
+{
+    const auto login = createSystemLoginItem();
+    const auto shownTitles = [](QQuickWindow &window) {
+        QStringList titles;
+        for (QQuickItem *box : itemsOf(window, "QQuickCheckBox")) {
+            if (box->isVisible())
+                titles.append(box->property("text").toString());
+        }
+        return titles;
+    };
+    const QString clock = "Move the top bar's clock aside from the notch";
+    {
+        SettingsWindowController elsewhere(*login);
+        elsewhere.show(settings);
+        ASSERT_TRUE(elsewhere.window());
+        EXPECT_FALSE(shownTitles(*elsewhere.window()).contains(clock));
+    }
+    SettingsWindowController gnome(*login);
+    gnome.show(settings, true);
+    ASSERT_TRUE(gnome.window());
+    const QStringList titles = shownTitles(*gnome.window());
+    ASSERT_EQ(titles.indexOf(clock), titles.indexOf("Resource monitor") + 1)
+        << qPrintable(titles.join(", "));
+    EXPECT_TRUE(gnome.model()->clockAside()->isChecked());
+    gnome.model()->clockAside()->setChecked(false);
+    EXPECT_EQ(stored().value("fenlo.clockAside").toString(), "false");
+    EXPECT_FALSE(settings.clockAside());
+}
+
 TEST_F(SettingsTest, SpanishTitleAndSections)
 {
     QTranslator spanish;
@@ -337,6 +368,8 @@ TEST_F(SettingsTest, SpanishTitleAndSections)
     EXPECT_EQ(sections.join(", "), QString::fromUtf8("Pestañas del panel, Notch, "
                                                      "Indicadores con el panel cerrado, General"));
     EXPECT_EQ(controller.model()->delayChoices().first(), QString::fromUtf8("Al instante"));
+    EXPECT_EQ(controller.model()->clockAside()->title(),
+              QString::fromUtf8("Apartar del notch el reloj de la barra superior"));
     QCoreApplication::removeTranslator(&spanish);
 }
 

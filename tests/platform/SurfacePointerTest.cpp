@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/linux/wayland/SurfacePointer.h"
+#include "platform/linux/SurfacePointer.h"
 #include "notch/HoverTracker.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 #include "platform/PanelWindow.h"
 
 #include "platform/linux/MenuWindow.h"
+#include "platform/linux/SurfacePointer.h"
 #include "platform/linux/X11.h"
+#include "platform/linux/X11Panel.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -32,8 +34,13 @@ namespace {
 class X11PanelWindow : public PanelWindow, private QAbstractNativeEventFilter
 {
 public:
-    X11PanelWindow()
+    explicit X11PanelWindow(std::shared_ptr<SurfacePointer> pointer = nullptr)
     {
+        if (pointer) {
+            m_pointerWatch = std::make_unique<PointerWatch>(
+                std::move(pointer), [this] { return QPointF(m_window.position()); });
+            m_window.installEventFilter(m_pointerWatch.get());
+        }
         m_window.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
         QSurfaceFormat format = m_window.format();
@@ -202,6 +209,7 @@ private:
     }
 
     QQuickWindow m_window;
+    std::unique_ptr<PointerWatch> m_pointerWatch;
     QPainterPath m_shape;
     Atom m_compositorAtom = None;
     int m_xfixesEventBase = -1;
@@ -220,4 +228,9 @@ private:
 std::unique_ptr<PanelWindow> createSystemPanelWindow()
 {
     return std::make_unique<X11PanelWindow>();
+}
+
+std::unique_ptr<PanelWindow> createX11PanelWindow(std::shared_ptr<SurfacePointer> pointer)
+{
+    return std::make_unique<X11PanelWindow>(std::move(pointer));
 }

@@ -4,10 +4,20 @@
 
 #include "common/ProgramEnvironment.h"
 #include "platform/linux/LateLibrary.h"
+#include "platform/linux/SurfacePointer.h"
 #include "platform/linux/ToplevelApplications.h"
 #include "platform/linux/Workspace.h"
+#include "platform/linux/X11.h"
+#include "platform/linux/X11Applications.h"
+#include "platform/linux/X11Panel.h"
+#include "platform/linux/gnome/ExtensionHint.h"
+#include "platform/linux/gnome/ShellApplications.h"
+#include "platform/linux/gnome/ShellExtension.h"
+#include "platform/linux/gnome/ShellPointer.h"
+#include "platform/linux/gnome/ShellTopBar.h"
 #include "platform/linux/wayland/WaylandModule.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +25,13 @@
 
 #include <cstdio>
 
+#include <X11/Xlib.h>
+
 namespace WindowSystem {
 
 namespace {
+
+bool gnomeShellChosen = false;
 
 void say(const char *line)
 {
@@ -55,13 +69,24 @@ const WaylandModule::Ports *waylandPorts()
 
 Choice decide(const Session &session)
 {
+    const bool gnome = session.gnome && session.waylandDisplay;
     if (!session.requestedPlatform.isEmpty())
-        return {};
+        return {{}, false, gnome && session.requestedPlatform == "xcb"};
     if (!session.waylandDisplay)
-        return {"xcb", false};
+        return {"xcb", false, false};
     if (session.layerShell)
-        return {"wayland", false};
-    return {"xcb", true};
+        return {"wayland", false, false};
+    // GNOME's own case is handled through its extension, and told of where the user sees it.
+    return {"xcb", !gnome, gnome};
+}
+
+bool namesGnome(const QByteArray &currentDesktop)
+{
+    for (const QByteArray &name : currentDesktop.split(':')) {
+        if (name.trimmed().compare("GNOME", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void choose()
@@ -69,11 +94,13 @@ void choose()
     Session session;
     session.requestedPlatform = qgetenv("QT_QPA_PLATFORM");
     session.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    session.gnome = namesGnome(qgetenv("XDG_CURRENT_DESKTOP"));
     if (session.requestedPlatform.isEmpty() && session.waylandDisplay) {
         const WaylandModule::Ports *ports = waylandPorts();
         session.layerShell = ports && ports->offersLayerShell();
     }
     const Choice choice = decide(session);
+    gnomeShellChosen = choice.gnomeShell;
     if (!choice.platform.isEmpty())
         ProgramEnvironment::setForThisProgram("QT_QPA_PLATFORM", choice.platform);
     if (choice.withoutLayerShell && waylandPorts())
@@ -105,8 +132,36 @@ const WaylandModule::Ports *waylandPortsInUse()
 
 } // namespace
 
+namespace {
+
+// One client of the extension for all the ports that ask it, made when the first needs it and
+// gone with the last.
+std::shared_ptr<ShellExtension> gnomeShell()
+{
+    static std::weak_ptr<ShellExtension> shared;
+    std::shared_ptr<ShellExtension> extension = shared.lock();
+    if (!extension) {
+        extension = std::make_shared<ShellExtension>(QDBusConnection::sessionBus());
+        shared = extension;
+    }
+    return extension;
+}
+
+PanelAndPointer createGnomePanelAndPointer()
+{
+    auto window = std::make_shared<SurfacePointer>();
+    auto pointer = std::make_unique<ShellPointer>(
+        gnomeShell(), window, createSystemClock(), createSystemTimers(),
+        [] { ExtensionHint::notify(QDBusConnection::sessionBus()); });
+    return {std::move(pointer), [window] { return createX11PanelWindow(window); }};
+}
+
+} // namespace
+
 PanelAndPointer createPanelAndPointer()
 {
+    if (gnomeShellChosen)
+        return createGnomePanelAndPointer();
     if (const WaylandModule::Ports *wayland = waylandPortsInUse())
         return wayland->createPanelAndPointer();
     return {createSystemPointer(), [] { return createSystemPanelWindow(); }};
@@ -124,6 +179,14 @@ std::unique_ptr<Pasteboard> createPasteboard()
 
 std::unique_ptr<Workspace> createWorkspace()
 {
+    if (gnomeShellChosen) {
+        std::unique_ptr<ApplicationWindows> x11;
+        if (Display *display = X11::display())
+            x11 = std::make_unique<X11Applications>(DisplayString(display),
+                                                    ApplicationIndex::forSystem());
+        return createSystemWorkspace(std::make_unique<ShellApplications>(
+            gnomeShell(), ApplicationIndex::forSystem(), std::move(x11)));
+    }
     const WaylandModule::Ports *wayland = waylandPortsInUse();
     if (!wayland)
         return createSystemWorkspace();
@@ -133,6 +196,13 @@ std::unique_ptr<Workspace> createWorkspace()
             std::move(toplevels), ApplicationIndex::forSystem(),
             &ToplevelApplications::systemProcesses);
     return createSystemWorkspace(std::move(applications));
+}
+
+std::unique_ptr<TopBar> createTopBar()
+{
+    if (gnomeShellChosen)
+        return std::make_unique<ShellTopBar>(gnomeShell());
+    return std::make_unique<TopBar>();
 }
 
 } // namespace WindowSystem

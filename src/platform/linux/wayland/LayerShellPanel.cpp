@@ -2,7 +2,7 @@
 
 #include "platform/linux/wayland/LayerShellPanel.h"
 
-#include "platform/linux/wayland/SurfacePointer.h"
+#include "platform/linux/SurfacePointer.h"
 
 #include "qwayland-wlr-layer-shell-unstable-v1.h"
 
@@ -64,52 +64,6 @@ protected:
 private:
     std::function<void()> m_configured;
     std::function<void()> m_closed;
-};
-
-// Hands what the window sees of the pointer and of drags to the shared pointer.
-class PointerWatch : public QObject
-{
-public:
-    PointerWatch(std::shared_ptr<SurfacePointer> pointer, std::function<QPointF()> origin)
-        : m_pointer(std::move(pointer)), m_origin(std::move(origin))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::Enter:
-            m_pointer->moved(m_origin() + static_cast<QEnterEvent *>(event)->position(), false);
-            break;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease: {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            m_pointer->moved(m_origin() + mouse->position(),
-                             mouse->buttons().testFlag(Qt::LeftButton));
-            break;
-        }
-        case QEvent::Leave:
-            m_pointer->left();
-            break;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            m_pointer->dragMoved(m_origin() + static_cast<QDropEvent *>(event)->position());
-            break;
-        case QEvent::DragLeave:
-        case QEvent::Drop:
-            m_pointer->dragLeft();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<SurfacePointer> m_pointer;
-    std::function<QPointF()> m_origin;
 };
 
 // The window gets no shell role from Qt (the bypass hint, with QT_WAYLAND_USE_BYPASSWINDOW-

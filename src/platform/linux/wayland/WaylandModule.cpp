@@ -5,7 +5,7 @@
 #include "platform/linux/wayland/DataControlPasteboard.h"
 #include "platform/linux/wayland/ForeignToplevels.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
-#include "platform/linux/wayland/SurfacePointer.h"
+#include "platform/linux/SurfacePointer.h"
 
 #include <cstring>
 

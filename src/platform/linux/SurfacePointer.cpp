@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/linux/wayland/SurfacePointer.h"
+#include "platform/linux/SurfacePointer.h"
+
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QMouseEvent>
 
 void SurfacePointer::moved(const QPointF &position, bool primaryDown)
 {
+    ++m_events;
     m_where = Where::over;
     m_position = position;
     m_primaryDown = primaryDown;
@@ -11,12 +16,14 @@ void SurfacePointer::moved(const QPointF &position, bool primaryDown)
 
 void SurfacePointer::left()
 {
+    ++m_events;
     m_where = Where::away;
     m_primaryDown = false;
 }
 
 void SurfacePointer::dragMoved(const QPointF &position)
 {
+    ++m_events;
     if (m_where != Where::dragging)
         m_dragArriving = true;
     m_where = Where::dragging;
@@ -25,6 +32,7 @@ void SurfacePointer::dragMoved(const QPointF &position)
 
 void SurfacePointer::dragLeft()
 {
+    ++m_events;
     m_where = Where::away;
     m_primaryDown = false;
     m_dragArriving = false;
@@ -47,6 +55,41 @@ PointerReading SurfacePointer::read()
         return {m_position, true};
     }
     return {farOutside, false};
+}
+
+PointerWatch::PointerWatch(std::shared_ptr<SurfacePointer> pointer, std::function<QPointF()> origin)
+    : m_pointer(std::move(pointer)), m_origin(std::move(origin))
+{
+}
+
+bool PointerWatch::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+        m_pointer->moved(m_origin() + static_cast<QEnterEvent *>(event)->position(), false);
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pointer->moved(m_origin() + mouse->position(), mouse->buttons().testFlag(Qt::LeftButton));
+        break;
+    }
+    case QEvent::Leave:
+        m_pointer->left();
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        m_pointer->dragMoved(m_origin() + static_cast<QDropEvent *>(event)->position());
+        break;
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        m_pointer->dragLeft();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 namespace {

@@ -4,7 +4,10 @@
 
 #include "platform/Pointer.h"
 
+#include <QObject>
 #include <QPointF>
+
+#include <functional>
 
 #include <memory>
 
@@ -26,6 +29,9 @@ public:
     void dragLeft();
 
     PointerReading read();
+    // Counts what the surface was told, so that a reader can tell how long it has heard
+    // nothing.
+    quint64 events() const { return m_events; }
 
 private:
     enum class Where
@@ -40,6 +46,22 @@ private:
     bool m_primaryDown = false;
     // A drag came in since the last reading, which has not yet seen it begin outside.
     bool m_dragArriving = false;
+    quint64 m_events = 0;
+};
+
+// Hands what a window sees of the pointer and of drags to the surface pointer; `origin` is
+// where the window's top left corner lies on the screen.
+class PointerWatch : public QObject
+{
+public:
+    PointerWatch(std::shared_ptr<SurfacePointer> pointer, std::function<QPointF()> origin);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::shared_ptr<SurfacePointer> m_pointer;
+    std::function<QPointF()> m_origin;
 };
 
 std::unique_ptr<PointerPort> createSurfacePointerPort(std::shared_ptr<SurfacePointer> pointer);
