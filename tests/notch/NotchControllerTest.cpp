@@ -90,6 +90,35 @@ TEST_F(NotchControllerTest, StartPlacesAndShowsThePanelThenPolls)
     EXPECT_DOUBLE_EQ(fakes->timers->lastTolerance, 0.02);
 }
 
+// A pointer port that is told of the pointer by the desktop watches just the area that matters.
+TEST_F(NotchControllerTest, ThePointerPortIsToldWhichAreaMatters)
+{
+    startWithDelay(0);
+    const std::pair<QRectF, bool> notch{QRectF(539, -6, 202, 36), false};
+    const std::pair<QRectF, bool> open{QRectF(296, -14, 688, 242), true};
+    ASSERT_FALSE(fakes->pointer->watched.isEmpty());
+    EXPECT_EQ(fakes->pointer->watched.last(), notch);
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+    EXPECT_EQ(fakes->pointer->watched.last(), open);
+    ticks(4, farAway);
+    ASSERT_FALSE(expanded());
+    EXPECT_EQ(fakes->pointer->watched.last(), notch);
+}
+
+// Where the desktop's clock sits under the notch it moves aside, as the setting says, and goes
+// back when Fenlo stops.
+TEST_F(NotchControllerTest, TheTopBarsClockFollowsTheSetting)
+{
+    controller->start();
+    EXPECT_EQ(fakes->topBar->asides, QList<bool>{true});
+    EXPECT_TRUE(controller->canMoveClock());
+    controller->settings().setClockAside(false);
+    controller->settings().setClockAside(true);
+    controller->stop();
+    EXPECT_EQ(fakes->topBar->asides, (QList<bool>{true, false, true, false}));
+}
+
 TEST_F(NotchControllerTest, ScreenChangesMoveThePanelAndNoScreenLeavesItAlone)
 {
     controller->start();

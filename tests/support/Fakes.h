@@ -20,6 +20,18 @@ struct FakePointer : PointerPort
     QPointF at;
     bool down = false;
     PointerReading read() const override { return {at, down}; }
+    void watch(const QRectF &area, bool buttonsEverywhere) override
+    {
+        watched.append({area, buttonsEverywhere});
+    }
+    QList<std::pair<QRectF, bool>> watched;
+};
+
+struct FakeTopBar : TopBar
+{
+    bool canMoveClock() const override { return true; }
+    void setClockAside(bool aside) override { asides.append(aside); }
+    QList<bool> asides;
 };
 
 struct FakeScreens : ScreensPort
@@ -350,6 +362,7 @@ struct FakePlatform
     FakeCalendarStore *calendarStore = new FakeCalendarStore;
     FakeProcessLister *processLister = new FakeProcessLister;
     FakeMemoryCounters *memory = new FakeMemoryCounters;
+    FakeTopBar *topBar = new FakeTopBar;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -374,6 +387,7 @@ struct FakePlatform
         platform.calendarStore.reset(calendarStore);
         platform.processLister.reset(processLister);
         platform.memoryCounters.reset(memory);
+        platform.topBar.reset(topBar);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();
