@@ -100,6 +100,12 @@ The player the music tab follows, written by Fenlo's media helper.
 .TP
 .IR /proc ,\\ /sys/class/power_supply ,\\ /sys/class/backlight
 Read for the monitor tab, the charger and the brightness.
+.TP
+.I /usr/share/gnome\\-shell/extensions/fenlo@fenlo.org/
+Fenlo's GNOME Shell extension, which tells Fenlo where the pointer is and which windows are open
+in GNOME's Wayland session; turn it on once with
+.B gnome\\-extensions enable fenlo@fenlo.org
+and log in again.
 .SH ENVIRONMENT
 .TP
 .B XDG_CONFIG_HOME
@@ -113,7 +119,12 @@ Fenlo speaks Spanish when the first preferred language is Spanish, and English o
 .TP
 .B QT_QPA_PLATFORM
 When set (\\fBxcb\\fR or \\fBwayland\\fR), the window system Fenlo runs on; otherwise it chooses.
+.TP
+.B XDG_CURRENT_DESKTOP
+When it names GNOME in a Wayland session, Fenlo asks its GNOME Shell extension for the pointer
+and the windows.
 .SH SEE ALSO
+.BR gnome\\-extensions (1),
 .BR xdg\\-open (1),
 .BR vdirsyncer (1)
 ")
