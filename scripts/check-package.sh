@@ -78,7 +78,10 @@ expected="./usr/bin/fenlo ./usr/lib/fenlo/fenlo-media-adapter ./usr/lib/fenlo/fe
   ./usr/share/icons/hicolor/scalable/apps/org.fenlo.Fenlo.svg
   ./usr/share/icons/hicolor/scalable/apps/fenlo-panel-symbolic.svg
   ./usr/share/man/man1/fenlo.1.gz ./usr/share/doc/fenlo/copyright ./usr/share/doc/fenlo/changelog.gz
-  ./usr/share/lintian/overrides/fenlo"
+  ./usr/share/lintian/overrides/fenlo
+  ./usr/share/gnome-shell/extensions/fenlo@fenlo.org/metadata.json
+  ./usr/share/gnome-shell/extensions/fenlo@fenlo.org/extension.js
+  ./usr/share/gnome-shell/extensions/fenlo@fenlo.org/core.js"
 for size in 16 22 24 32 48 64 128 256 512; do
   expected="$expected ./usr/share/icons/hicolor/${size}x${size}/apps/org.fenlo.Fenlo.png"
 done
@@ -124,6 +127,22 @@ for xml in $(cd "$root" && grep -rl "<protocol" --include=*.xml src tests | sort
   grep -A1 -x "Files: $xml" "$copyright" | grep -qF "$holder" ||
     fail "the copyright file does not name $holder for $xml"
 done
+
+# The GNOME Shell extension: its metadata names the shells its flavour was tested or parsed
+# against (GNOME 43-44 for the script flavour, 45-47 for the module flavour) and lets in the
+# packaged program only.
+extension="$out/root/usr/share/gnome-shell/extensions/fenlo@fenlo.org"
+versions='["43", "44"]'
+grep -q '^export default class' "$extension/extension.js" && versions='["45", "46", "47"]'
+python3 - "$extension/metadata.json" "$versions" <<'EOF' || fail "the GNOME Shell extension's metadata.json is not as it should be"
+import json, sys
+metadata = json.load(open(sys.argv[1], encoding="utf-8"))
+wanted = {"uuid": "fenlo@fenlo.org", "name": "Fenlo", "shell-version": json.loads(sys.argv[2]),
+          "fenlo-executable": "/usr/bin/fenlo"}
+wrong = {key: metadata.get(key) for key, value in wanted.items() if metadata.get(key) != value}
+if wrong:
+    sys.exit(f"metadata.json has {wrong}, not {wanted}")
+EOF
 
 desktop-file-validate "$out/root/usr/share/applications/org.fenlo.Fenlo.desktop" ||
   fail "desktop-file-validate refused the desktop entry"
