@@ -265,6 +265,27 @@ TEST_F(ShellExtensionTest, ThePointerComesFromTheShellsCrossingsAndItsAnswersWhi
     EXPECT_EQ(ports->hints, 0);
 }
 
+// The shell turns extensions off while the screen is locked, and on again after: nothing to
+// tell the user, and everything is sent again.
+TEST_F(ShellExtensionTest, AnExtensionThatGoesAndComesBackIsTakenUpAgainWithoutAWord)
+{
+    auto ports = makePorts();
+    ports->pointer->watch(notchZone, false);
+    {
+        TestShell shell(bus->address(), "before-the-lock");
+        ASSERT_TRUE(waitUntil([&] { return !shell.watched.isEmpty(); }));
+        ports->timers->advance(ShellPointer::missingSeconds);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !ports->extension->isAvailable(); }));
+    ports->timers->advance(60);
+    EXPECT_EQ(ports->hints, 0);
+    TestShell unlocked(bus->address(), "after-the-lock");
+    ASSERT_TRUE(waitUntil([&] { return !unlocked.watched.isEmpty(); }));
+    EXPECT_EQ(unlocked.watched.last(), (QVariantList{854, -6, 212, 44}));
+    unlocked.cross(true, {950, 10}, false);
+    EXPECT_TRUE(waitUntil([&] { return !isAway(ports->pointer->read()); }));
+}
+
 TEST_F(ShellExtensionTest, OnlyTheShellItselfIsListenedTo)
 {
     // Another program takes the name before the shell does: its crossings move nothing, and

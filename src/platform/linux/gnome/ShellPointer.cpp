@@ -27,10 +27,10 @@ ShellPointer::ShellPointer(std::shared_ptr<ShellExtension> extension,
                      });
     QObject::connect(&m_extension, &ShellExtension::availableChanged, &m_context,
                      [this](bool available) {
-                         if (!available) {
+                         // Gone after it answered is the screen locking or the user's own
+                         // doing: nothing to tell.
+                         if (!available)
                              m_inside = false;
-                             expectExtension();
-                         }
                          // What the window heard before counts from now on.
                          m_heard = m_window->events();
                          m_heardAt = m_clock->now();

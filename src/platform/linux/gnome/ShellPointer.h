@@ -20,8 +20,8 @@ class SurfacePointer;
 // answers: crossings of the watched area as they happen, and the position and buttons asked at
 // each heartbeat while they matter (the panel is open). Without the extension the panel's own
 // window tells what it sees; since the pointer can leave it without a word, an open panel that
-// hears nothing for `quietSeconds` takes the pointer for gone. The first time the extension has
-// not answered for `missingSeconds`, `missing` is called, so the user can be told.
+// hears nothing for `quietSeconds` takes the pointer for gone. When the extension has not
+// answered `missingSeconds` after start, `missing` is called, so the user can be told.
 class ShellPointer : public PointerPort
 {
 public:
