@@ -2,8 +2,8 @@
 // A headless GNOME Shell 43 of the tests' own, one for the whole suite: it starts with its top
 // bar over the desktop and XWayland on a display no other X server of the machine can take,
 // its pointer goes where it is moved and holds what is pressed, a GTK window shows maximised,
-// copies and drags from it, notifications sent to the desktop are read back, and an extension
-// can be switched off and on while it runs.
+// its copies reach X11 and its files are dropped on an X11 window, notifications sent to the
+// desktop are read back, and an extension can be switched off and on while it runs.
 #include "support/HeadlessGnome.h"
 #include "support/Wait.h"
 
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST_F(GnomeEndToEndTest, GtkWindowShowsMaximisedAndCopiesToX11)
     HeadlessGnome::Window shown;
     ASSERT_TRUE(gnome->waitForWindow(options.title, &shown));
     EXPECT_EQ(shown.appId, options.appId);
+    EXPECT_EQ(shown.type, "normal");
     EXPECT_TRUE(shown.maximized);
     const QImage shot = gnome->screenshot();
     ASSERT_FALSE(shot.isNull());
@@ -162,30 +164,51 @@ TEST_F(GnomeEndToEndTest, GtkWindowShowsMaximisedAndCopiesToX11)
         << pasted.toStdString() << "'";
 }
 
-TEST_F(GnomeEndToEndTest, PressAndMoveOnTheGtkWindowStartsADrag)
+TEST_F(GnomeEndToEndTest, FileDraggedFromTheGtkWindowDropsOnAnX11Window)
 {
+    // An X11 window under the whole screen that takes file drops, as Fenlo's panel does.
+    QProcess target;
+    QProcessEnvironment x11 = clientEnvironment();
+    x11.insert("QT_QPA_PLATFORM", "xcb");
+    target.setProcessEnvironment(x11);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(DROP_TARGET, QStringList());
+    QByteArray dropped;
+    ASSERT_TRUE(waitUntil([&] {
+        dropped += target.readAllStandardOutput();
+        return dropped.startsWith("ready");
+    })) << "the X11 window never showed";
+
     QTemporaryDir files;
     QFile file(files.filePath("harbour.png"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     GtkTestWindow::Options options;
     options.title = QStringLiteral("Drag source");
-    options.maximized = true;
+    options.size = QSize(400, 300);
     options.dragFiles = {file.fileName()};
-    GtkTestWindow window(*gnome, options);
-    ASSERT_TRUE(window.waitUntilReady()) << "the GTK window never showed";
-    ASSERT_TRUE(gnome->waitForWindow(options.title));
+    GtkTestWindow source(*gnome, options);
+    ASSERT_TRUE(source.waitUntilReady()) << "the GTK window never showed";
+    HeadlessGnome::Window shown;
+    ASSERT_TRUE(gnome->waitForWindow(options.title, &shown));
 
-    ASSERT_TRUE(gnome->movePointer({960, 600}));
+    // Away from the window, over the X11 one.
+    const QPoint drop(1500, 800);
+    ASSERT_FALSE(shown.frame.contains(drop));
+    ASSERT_TRUE(gnome->movePointer(shown.frame.center()));
     ASSERT_TRUE(gnome->press(1));
-    ASSERT_TRUE(gnome->movePointerAlong({960, 10}));
-    EXPECT_TRUE(window.waitToSay("started")) << "no drag began";
+    ASSERT_TRUE(gnome->movePointerAlong(drop - QPoint(20, 20)));
+    EXPECT_TRUE(source.waitToSay("started")) << "no drag began: " << source.output().toStdString();
+    ASSERT_TRUE(gnome->movePointerAlong(drop, 4));
     ASSERT_TRUE(gnome->release(1));
-    // Dropped on the top bar, which takes no files (Wayland tells the source no more than
-    // that the drag failed).
-    EXPECT_TRUE(waitUntil([&] { return window.output().contains("\ncancelled "); }))
-        << window.output().toStdString();
-    EXPECT_FALSE(window.said("dropped"));
+    EXPECT_TRUE(waitUntil([&] {
+        dropped += target.readAllStandardOutput();
+        return dropped.contains("url " + QUrl::fromLocalFile(file.fileName()).toEncoded() + "\n");
+    })) << "the X11 window took: "
+        << dropped.toStdString();
+    EXPECT_TRUE(source.waitToSay("finished")) << source.output().toStdString();
+    target.terminate();
+    target.waitForFinished(3000);
 }
 
 TEST_F(GnomeEndToEndTest, NotificationSentToTheDesktopIsReadBack)

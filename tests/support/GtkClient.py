@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A GTK 4 window for the GNOME tests, as an ordinary Wayland application there would be:
-#   GtkClient.py [--title T] [--app-id ID] [--maximized] [--colour #RRGGBB] [--copy TEXT]
-#                [--drag FILE]...
+#   GtkClient.py [--title T] [--app-id ID] [--maximized] [--size WxH] [--colour #RRGGBB]
+#                [--copy TEXT] [--drag FILE]...
 # The window is filled with one colour, so that a screenshot tells it apart. With --drag, a
 # press on it and a move start a drag of the files, offered as text/uri-list. With --copy, the
 # text goes to the clipboard once the window has the focus.
@@ -28,6 +28,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--title", default="Fenlo test window")
 parser.add_argument("--app-id", default="org.fenlo.tests.GtkClient")
 parser.add_argument("--maximized", action="store_true")
+parser.add_argument("--size", help="the window's size when not maximised, WIDTHxHEIGHT")
 parser.add_argument("--colour", default="#e09030")
 parser.add_argument("--copy")
 parser.add_argument("--drag", action="append", default=[])
@@ -48,6 +49,9 @@ class Client:
         if options.drag:
             self.add_drag_source(area)
         self.window.set_child(area)
+        if options.size:
+            width, height = (int(n) for n in options.size.split("x"))
+            self.window.set_default_size(width, height)
         self.window.connect("notify::is-active", lambda *_: self.copy_when_focused())
         self.window.connect("notify::maximized", lambda *_: self.check_ready())
         self.window.connect("map", lambda *_: self.check_ready())

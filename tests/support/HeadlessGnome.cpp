@@ -738,7 +738,7 @@ bool HeadlessGnome::waitForNotification(const QString &title, int timeoutMs) con
 
 QList<HeadlessGnome::Window> HeadlessGnome::windows() const
 {
-    const auto answer = callHooks(QStringLiteral("Windows"), {}, QStringLiteral("a(ssb(iiii))"));
+    const auto answer = callHooks(QStringLiteral("Windows"), {}, QStringLiteral("a(sssb(iiii))"));
     QList<Window> list;
     if (!answer)
         return list;
@@ -748,7 +748,7 @@ QList<HeadlessGnome::Window> HeadlessGnome::windows() const
         Window window;
         int x = 0, y = 0, width = 0, height = 0;
         array.beginStructure();
-        array >> window.title >> window.appId >> window.maximized;
+        array >> window.title >> window.appId >> window.type >> window.maximized;
         array.beginStructure();
         array >> x >> y >> width >> height;
         array.endStructure();
@@ -787,6 +787,9 @@ GtkTestWindow::GtkTestWindow(const HeadlessGnome &gnome, const Options &options)
         QStringLiteral("#%1").arg(options.colour & 0xffffff, 6, 16, QLatin1Char('0'))};
     if (options.maximized)
         arguments.append(QStringLiteral("--maximized"));
+    if (!options.size.isEmpty())
+        arguments += {QStringLiteral("--size"),
+                      QStringLiteral("%1x%2").arg(options.size.width()).arg(options.size.height())};
     if (!options.copy.isEmpty())
         arguments += {QStringLiteral("--copy"), options.copy};
     for (const QString &file : options.dragFiles)

@@ -63,12 +63,14 @@ public:
         bool operator==(const Notification &other) const = default;
     };
 
-    // A normal window as the shell sees it; `appId` is the Wayland application id, or the
-    // window class of an X11 window.
+    // A window as the shell sees it; `appId` is the Wayland application id, or the window
+    // class of an X11 window; `type` is Meta's name for its type in lower case: "normal",
+    // "dialog", "override-other" (an X11 override-redirect window such as Fenlo's panel)...
     struct Window
     {
         QString title;
         QString appId;
+        QString type;
         bool maximized = false;
         QRect frame;
     };
@@ -156,8 +158,9 @@ public:
     // Waits until a notification with `title` has been taken; true if one was.
     bool waitForNotification(const QString &title, int timeoutMs = 5000) const;
 
+    // Every window, bottom to top.
     QList<Window> windows() const;
-    // Waits until a normal window titled `title` shows; gives it through `found`.
+    // Waits until a window titled `title` shows; gives it through `found`.
     bool waitForWindow(const QString &title, Window *found = nullptr, int timeoutMs = 10000) const;
 
 private:
@@ -201,6 +204,8 @@ public:
         QString title = QStringLiteral("Fenlo test window");
         QString appId = QStringLiteral("org.fenlo.tests.GtkClient");
         bool maximized = false;
+        // When not maximised; the shell places the window where it sees fit.
+        QSize size;
         QRgb colour = 0xe09030;
         // Copied once the window has the focus.
         QString copy;

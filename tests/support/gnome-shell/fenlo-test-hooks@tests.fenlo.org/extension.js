@@ -2,7 +2,7 @@
 // What Fenlo's end-to-end tests need from inside a headless GNOME Shell: a pointer of their own,
 // moved and pressed as a hand would, a picture of the whole stage (the shell's screenshot
 // service answers only the shell's own tools), the notifications the message tray took, and the
-// normal windows. Exported on the session bus as org.fenlo.ShellTest at /org/fenlo/ShellTest.
+// windows. Exported on the session bus as org.fenlo.ShellTest at /org/fenlo/ShellTest.
 // It is installed only into a test's private home and never shipped.
 /* exported init */
 
@@ -47,10 +47,11 @@ const INTERFACE = `
     <method name="Settled">
       <arg name="settled" type="b" direction="out"/>
     </method>
-    <!-- The normal windows, bottom to top: title, application id (Wayland) or class (X11),
-         whether it is maximised both ways, and its frame in logical pixels. -->
+    <!-- Every window, bottom to top: title, application id (Wayland) or class (X11), its
+         type as Meta names it in lower case ("normal", "dialog", "override-other"), whether it
+         is maximised both ways, and its frame in logical pixels. -->
     <method name="Windows">
-      <arg name="windows" type="a(ssb(iiii))" direction="out"/>
+      <arg name="windows" type="a(sssb(iiii))" direction="out"/>
     </method>
   </interface>
 </node>`;
@@ -219,12 +220,13 @@ class TestHooks {
     }
 
     Windows() {
-        const windows = global.get_window_actors()
-            .map(actor => actor.meta_window)
-            .filter(window => window.get_window_type() === Meta.WindowType.NORMAL);
-        return windows.map(window => {
+        const typeNames = new Map(Object.entries(Meta.WindowType)
+            .map(([name, value]) => [value, name.toLowerCase().replace(/_/g, '-')]));
+        return global.get_window_actors().map(actor => {
+            const window = actor.meta_window;
             const frame = window.get_frame_rect();
             return [window.get_title() ?? '', window.get_wm_class() ?? '',
+                typeNames.get(window.get_window_type()) ?? '',
                 window.get_maximized() === Meta.MaximizeFlags.BOTH,
                 [frame.x, frame.y, frame.width, frame.height]];
         });
