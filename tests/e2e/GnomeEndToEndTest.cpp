@@ -20,6 +20,7 @@ namespace {
 QString isolation;
 
 constexpr QRgb windowColour = 0x3070c0;
+const QString fenloExtension = QStringLiteral("fenlo@fenlo.org");
 
 bool isDark(QRgb pixel)
 {
@@ -51,7 +52,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (HeadlessGnome::isInstalled() && isolation.isEmpty())
-            gnome = new HeadlessGnome();
+            gnome = new HeadlessGnome({QStringLiteral(FENLO_SHELL_EXTENSION)});
     }
 
     static void TearDownTestSuite()
@@ -229,6 +230,19 @@ TEST_F(GnomeEndToEndTest, NotificationSentToTheDesktopIsReadBack)
 
     EXPECT_TRUE(gnome->clearNotifications());
     EXPECT_TRUE(gnome->notifications().isEmpty());
+}
+
+TEST_F(GnomeEndToEndTest, FenloExtensionRunsAndLetsInNoOtherProgram)
+{
+    EXPECT_EQ(gnome->extensionState(fenloExtension), HeadlessGnome::ExtensionState::Enabled)
+        << gnome->extensionError(fenloExtension).toStdString();
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(clientEnvironment());
+    gdbus.start("gdbus", {"call", "--session", "--dest", "org.fenlo.Shell", "--object-path",
+                          "/org/fenlo/Shell", "--method", "org.fenlo.Shell.Pointer"});
+    ASSERT_TRUE(gdbus.waitForFinished(15000));
+    EXPECT_NE(gdbus.exitCode(), 0);
+    EXPECT_TRUE(gdbus.readAllStandardError().contains("org.fenlo.Shell.Error.AccessDenied"));
 }
 
 TEST_F(GnomeEndToEndTest, ExtensionIsSwitchedOffAndOnWhileTheShellRuns)
