@@ -117,15 +117,19 @@ QString busConfig(const QString &socket, const QString &serviceDir)
         .arg(socket, services);
 }
 
-// Whether this process still shares the network namespace of the machine's first process.
-bool sharesMachineNetwork()
+// Set once this program has namespaces of its own.
+bool isolated = false;
+
+// Whether this program has its own network namespace, made here or by whoever started it.
+bool hasOwnNetwork()
 {
+    if (isolated)
+        return true;
     char own[64] = {};
     char machine[64] = {};
-    if (::readlink("/proc/self/ns/net", own, sizeof own - 1) < 0 ||
-        ::readlink("/proc/1/ns/net", machine, sizeof machine - 1) < 0)
-        return false;
-    return std::strcmp(own, machine) == 0;
+    return ::readlink("/proc/self/ns/net", own, sizeof own - 1) > 0 &&
+           ::readlink("/proc/1/ns/net", machine, sizeof machine - 1) > 0 &&
+           std::strcmp(own, machine) != 0;
 }
 
 } // namespace
@@ -167,6 +171,7 @@ QString HeadlessGnome::isolateThisProcess()
     }
     const QString why = up ? QString() : errnoText("could not bring the loopback interface up");
     ::close(sock);
+    isolated = up;
     return why;
 }
 
@@ -199,7 +204,7 @@ bool HeadlessGnome::start(const QStringList &extensionDirectories)
         m_error = QStringLiteral("gnome-shell is not installed");
         return false;
     }
-    if (sharesMachineNetwork()) {
+    if (!hasOwnNetwork()) {
         m_error = QStringLiteral("the test program shares the machine's X displays: call "
                                  "HeadlessGnome::isolateThisProcess() first in main");
         return false;
