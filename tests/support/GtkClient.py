@@ -2,16 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A GTK 4 window for the GNOME tests, as an ordinary Wayland application there would be:
 #   GtkClient.py [--title T] [--app-id ID] [--maximized] [--size WxH] [--colour #RRGGBB]
-#                [--copy TEXT] [--drag FILE]...
+#                [--copy TEXT] [--drag FILE]... [--busy]
 # The window is filled with one colour, so that a screenshot tells it apart. With --drag, a
 # press on it and a move start a drag of the files, offered as text/uri-list. With --copy, the
-# text goes to the clipboard once the window has the focus.
+# text goes to the clipboard once the window has the focus. With --busy, a thread keeps a core
+# busy, so that the process heads a list of processes by CPU.
 # It prints "ready" once its window is drawn (maximised, when asked), "copied" when the
 # clipboard holds its text, "started" when a drag begins, "dropped" and "finished" when a target
 # takes it, or "cancelled REASON". It reads commands on its input, one a line: "copy TEXT"
 # puts TEXT on the clipboard, "quit" ends it, as does the end of its input.
 import argparse
 import sys
+import threading
 
 import gi
 
@@ -32,7 +34,17 @@ parser.add_argument("--size", help="the window's size when not maximised, WIDTHx
 parser.add_argument("--colour", default="#e09030")
 parser.add_argument("--copy")
 parser.add_argument("--drag", action="append", default=[])
+parser.add_argument("--busy", action="store_true")
 options = parser.parse_args()
+
+
+def spin():
+    while True:
+        sum(range(10000))
+
+
+if options.busy:
+    threading.Thread(target=spin, daemon=True).start()
 
 
 class Client:

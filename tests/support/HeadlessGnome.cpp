@@ -799,6 +799,8 @@ GtkTestWindow::GtkTestWindow(const HeadlessGnome &gnome, const Options &options)
         arguments += {QStringLiteral("--copy"), options.copy};
     for (const QString &file : options.dragFiles)
         arguments += {QStringLiteral("--drag"), file};
+    if (options.busy)
+        arguments.append(QStringLiteral("--busy"));
     m_process.setProcessEnvironment(gnome.gtkEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dieWithParent(m_process);

@@ -210,6 +210,8 @@ public:
         // Copied once the window has the focus.
         QString copy;
         QStringList dragFiles;
+        // Keeps a core busy, so that its process heads a list by CPU.
+        bool busy = false;
     };
 
     GtkTestWindow(const HeadlessGnome &gnome, const Options &options);
