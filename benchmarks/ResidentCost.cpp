@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -514,21 +515,31 @@ int main(int argc, char **argv)
 
     // Each alone: the other two are stopped meanwhile, so what the X server does is for the one
     // measured (and the compositor and window manager, idle too: the last measurement).
+    // Fenlo's helper for the players, a process of its own, runs throughout and is shown apart.
+    const qint64 adapter = childNamed(pids[fenloColumn], "fenlo-media-adapter");
     QList<Figures> idle;
     QList<double> serverPercent;
-    QList<double> fenloFramesPerSecond;
+    double fenloFramesPerSecond = 0;
+    std::optional<Figures> adapterIdle;
     for (int i = 0; i <= columns; ++i) {
         signalAllBut(i, SIGSTOP);
         pause(1000);
         const qint64 framesBefore = frames.frames();
-        const QList<Figures> alone = measure(
-            i < columns ? QList<qint64>{pids[i], xServer} : QList<qint64>{xServer}, seconds);
-        if (i == fenloColumn)
-            fenloFramesPerSecond.append(double(frames.frames() - framesBefore) / seconds);
+        QList<qint64> measured{xServer};
+        if (i < columns)
+            measured.prepend(pids[i]);
+        if (i == fenloColumn && adapter)
+            measured.append(adapter);
+        const QList<Figures> alone = measure(measured, seconds);
+        if (i == fenloColumn) {
+            fenloFramesPerSecond = double(frames.frames() - framesBefore) / seconds;
+            if (adapter)
+                adapterIdle = alone.last();
+        }
         signalAllBut(i, SIGCONT);
         if (i < columns)
             idle.append(alone.first());
-        serverPercent.append(alone.last().cpuPercent);
+        serverPercent.append(alone[i < columns ? 1 : 0].cpuPercent);
     }
     pause(2000);
     printFigures(QString("idle, collapsed, pointer away, each alone (%1 s each)").arg(seconds),
@@ -536,8 +547,11 @@ int main(int argc, char **argv)
     printRow("X server cpu, %", serverPercent.mid(0, columns), "%10.3f",
              target("Fenlo's ≤ 0.02", serverPercent[fenloColumn] <= 0.02));
     std::printf("  %-24s%10.3f  (all three stopped)\n", "X server cpu, %", serverPercent.last());
-    std::printf("  %-24s%10.2f\n", "frames a second, Fenlo", fenloFramesPerSecond.value(0));
+    std::printf("  %-24s%10.2f\n", "frames a second, Fenlo", fenloFramesPerSecond);
     printThreadWakeups(idle[fenloColumn]);
+    if (adapterIdle)
+        std::printf("  %-24s%10.3f %% cpu, %.1f wake-ups a second\n", "Fenlo's media adapter",
+                    adapterIdle->cpuPercent, adapterIdle->wakeupsPerSecond);
     std::printf("  targets: Fenlo's wake-ups ≤ 1 a second: %s; Fenlo's cpu ≤ tint2's: %s\n",
                 idle[fenloColumn].wakeupsPerSecond <= 1 ? "met" : "missed",
                 idle[fenloColumn].cpuPercent <= idle[tint2Column].cpuPercent ? "met" : "missed");
@@ -566,16 +580,17 @@ int main(int argc, char **argv)
         player.setStatus("Playing");
         // The adapter reports the player, and the wave starts.
         pause(5000);
-        const qint64 adapter = childNamed(pids[fenloColumn], "fenlo-media-adapter");
+        // It may have been started again since.
+        const qint64 playingAdapter = childNamed(pids[fenloColumn], "fenlo-media-adapter");
         QList<qint64> withAdapter = pids;
-        if (adapter)
-            withAdapter.append(adapter);
+        if (playingAdapter)
+            withAdapter.append(playingAdapter);
         const QList<Figures> playing = measure(withAdapter, seconds);
         printFigures(QString("music playing, collapsed (%1 s)").arg(seconds),
                      playing.mid(0, columns));
         if (playing.size() > columns)
-            std::printf("  %-24s%10.3f  (the media adapter, a process of its own)\n",
-                        "cpu, % of one core", playing[columns].cpuPercent);
+            std::printf("  %-24s%10.3f %% cpu, %.1f wake-ups a second\n", "Fenlo's media adapter",
+                        playing[columns].cpuPercent, playing[columns].wakeupsPerSecond);
         player.setStatus("Paused");
         pause(2000);
     }
