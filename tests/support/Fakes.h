@@ -174,11 +174,14 @@ struct FakeBrightness : Brightness
 {
     std::optional<float> level;
     mutable int reads = 0;
+    bool canWatch = false;
     std::optional<float> read() const override
     {
         ++reads;
         return level;
     }
+    bool watch() override { return canWatch; }
+    void notify() { emit changed(); }
 };
 
 struct FakePowerSources : PowerSources
