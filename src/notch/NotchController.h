@@ -83,6 +83,8 @@ public:
     // Whether the desktop's top-bar clock can be moved aside from under the notch.
     bool canMoveClock() const { return m_platform.topBar->canMoveClock(); }
     bool isPolling() const { return m_poll != nullptr; }
+    // The heartbeat rests until the pointer port tells of the pointer's arrival.
+    bool isResting() const { return m_resting; }
     qint64 tickCount() const { return m_tickCount; }
     QRectF collapsedRect() const { return m_collapsedRect; }
     PanelWindow *panel() const { return m_panel.get(); }
@@ -92,6 +94,10 @@ private:
     void collapse();
     // Tells the pointer port which area matters now.
     void watchPointer();
+    // Lets the heartbeat rest when nothing it does can change anything until the pointer
+    // comes; wake() starts it again, with a tick at once.
+    void restIfIdle(bool pointerStill);
+    void wake();
     void paceServices();
     void menuClosed();
     bool isOnAScreen(const QPointF &point) const;
@@ -117,6 +123,8 @@ private:
     QRectF m_collapsedRect;
     QRectF m_panelFrame;
     HoverTracker m_hover;
+    std::optional<PointerReading> m_lastReading;
+    bool m_resting = false;
     qint64 m_tickCount = 0;
     // Ticks left of a presentation.
     int m_presenting = 0;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct FakePointer : PointerPort
@@ -25,6 +26,24 @@ struct FakePointer : PointerPort
         watched.append({area, buttonsEverywhere});
     }
     QList<std::pair<QRectF, bool>> watched;
+
+    // Whether it tells of the pointer's arrival, and the heartbeat's wake while it waits.
+    bool wakes = false;
+    std::function<void()> arrived;
+    bool wakeOnArrival(std::function<void()> wake) override
+    {
+        if (wakes)
+            arrived = std::move(wake);
+        return wakes;
+    }
+    void cancelWake() override { arrived = nullptr; }
+    // The pointer arrives at `to`.
+    void arrive(QPointF to)
+    {
+        at = to;
+        if (const auto wake = std::exchange(arrived, nullptr))
+            wake();
+    }
 };
 
 struct FakeTopBar : TopBar
@@ -331,7 +350,10 @@ struct FakePasteboard : Pasteboard
         markers = std::move(values);
     }
 
+    bool announces = false;
+
     qint64 changeCount() override { return count; }
+    bool announcesChanges() const override { return announces; }
     QStringList types() const override { return typeList; }
     QByteArray markerValue(const QString &type) const override { return markers.value(type); }
     std::optional<QString> text() const override
