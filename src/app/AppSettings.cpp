@@ -52,6 +52,7 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_showBrightnessHUD = readBool(showBrightnessKey);
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
+    m_showPrivacy = readBool(showPrivacyKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -132,6 +133,11 @@ void AppSettings::setAnimateIndicator(bool on)
 void AppSettings::setClockAside(bool on)
 {
     assignBool(m_clockAside, on, clockAsideKey, &AppSettings::clockAsideChanged);
+}
+
+void AppSettings::setShowPrivacy(bool on)
+{
+    assignBool(m_showPrivacy, on, showPrivacyKey, &AppSettings::showPrivacyChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

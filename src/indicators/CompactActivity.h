@@ -16,6 +16,8 @@ enum class CompactActivity
 {
     none,
     charging,
+    // A microphone or a camera is in use.
+    privacy,
     media,
     volume,
     brightness

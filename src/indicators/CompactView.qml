@@ -47,5 +47,24 @@ Item {
             animating: view.model.animateWave
             color: view.model.color
         }
+        // A microphone or a camera in use: a dot of its colour each.
+        Row {
+            anchors.centerIn: parent
+            spacing: 5
+            Rectangle {
+                visible: view.model.microphoneDot
+                width: 8
+                height: 8
+                radius: 4
+                color: view.model.microphoneColor
+            }
+            Rectangle {
+                visible: view.model.cameraDot
+                width: 8
+                height: 8
+                radius: 4
+                color: view.model.cameraColor
+            }
+        }
     }
 }

@@ -31,6 +31,12 @@ SlotContents contentsFor(const Inputs &in)
         s.rightText = QString::number(in.batteryLevel.value_or(0)) + QLatin1Char('%');
         s.green = true;
         break;
+    case CompactActivity::privacy:
+        s.leftSymbol =
+            in.microphoneInUse ? QStringLiteral("mic.fill") : QStringLiteral("video.fill");
+        s.microphoneDot = in.microphoneInUse;
+        s.cameraDot = in.cameraInUse;
+        break;
     case CompactActivity::media:
         s.leftIsArtwork = in.hasArtwork;
         if (!in.hasArtwork)
@@ -71,7 +77,8 @@ CompactViewModel::CompactViewModel(NotchRootModel &root, MusicService &music,
 CompactViewRules::SlotContents CompactViewModel::contents() const
 {
     return CompactViewRules::contentsFor({m_root.activity(), !m_music.artwork().isNull(),
-                                          m_battery.level(), m_hud.value(), m_hud.muted()});
+                                          m_battery.level(), m_hud.value(), m_hud.muted(),
+                                          m_root.microphoneInUse(), m_root.cameraInUse()});
 }
 
 QImage CompactViewModel::artwork() const

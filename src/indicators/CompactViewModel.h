@@ -31,6 +31,9 @@ struct SlotContents
     QString rightSymbol;
     double rightSize = 12;
     bool green = false;
+    // Small dots in the right slot: orange for a microphone, green for a camera.
+    bool microphoneDot = false;
+    bool cameraDot = false;
 };
 
 struct Inputs
@@ -40,6 +43,8 @@ struct Inputs
     std::optional<qint64> batteryLevel;
     double hudValue = 0;
     bool hudMuted = false;
+    bool microphoneInUse = false;
+    bool cameraInUse = false;
 };
 
 SlotContents contentsFor(const Inputs &inputs);
@@ -61,10 +66,17 @@ class CompactViewModel : public QObject
     Q_PROPERTY(double rightSize READ rightSize NOTIFY changed)
     Q_PROPERTY(QColor color READ color NOTIFY changed)
     Q_PROPERTY(bool animateWave READ animateWave NOTIFY changed)
+    Q_PROPERTY(bool microphoneDot READ microphoneDot NOTIFY changed)
+    Q_PROPERTY(bool cameraDot READ cameraDot NOTIFY changed)
+    Q_PROPERTY(QColor microphoneColor READ microphoneColor CONSTANT)
+    Q_PROPERTY(QColor cameraColor READ cameraColor CONSTANT)
 
 public:
     // Fenlo's green for charging, as the system's green on a dark background.
     static inline const QColor chargingGreen{0x30, 0xd1, 0x58};
+    // The colours phones use for a microphone and a camera in use.
+    static inline const QColor microphoneOrange{0xff, 0x9f, 0x0a};
+    static inline const QColor cameraGreen{0x30, 0xd1, 0x58};
 
     CompactViewModel(NotchRootModel &root, MusicService &music, BatteryService &battery,
                      HUDService &hud, AppSettings &settings, ReducedMotion &motion,
@@ -80,6 +92,10 @@ public:
     QColor color() const { return contents().green ? chargingGreen : QColor(Qt::white); }
     // The wave moves only when the setting allows it and the desktop does not ask for less motion.
     bool animateWave() const;
+    bool microphoneDot() const { return contents().microphoneDot; }
+    bool cameraDot() const { return contents().cameraDot; }
+    QColor microphoneColor() const { return microphoneOrange; }
+    QColor cameraColor() const { return cameraGreen; }
 
 signals:
     void changed();

@@ -23,6 +23,7 @@ class MenuModel;
 class MusicService;
 class NotchRootHost;
 class NotchState;
+class PrivacyService;
 class QSettings;
 class QuickNote;
 class ResourceMonitor;
@@ -56,6 +57,7 @@ public:
     ClipboardService &clipboard() const { return *m_clipboard; }
     ResourceMonitor &monitor() const { return *m_monitor; }
     QuickNote &note() const { return *m_note; }
+    PrivacyService &privacy() const { return *m_privacy; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -110,6 +112,8 @@ private:
     std::unique_ptr<ResourceMonitor> m_monitor;
     // The notes tab's text, kept apart from the shared objects as the tab's own state.
     std::unique_ptr<QuickNote> m_note;
+    // Microphone and camera use, watched while its setting is on.
+    std::unique_ptr<PrivacyService> m_privacy;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

@@ -29,6 +29,7 @@ class NotchBodyItem;
 class NotchRootModel;
 class NotchState;
 class NotesViewModel;
+class PrivacyService;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -56,6 +57,8 @@ struct SharedObjects
     ResourceMonitor *monitor = nullptr;
     // Without it the calendar tab stays empty.
     CalendarService *calendar = nullptr;
+    // Without it no microphone or camera shows in use.
+    PrivacyService *privacy = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.

@@ -6,6 +6,7 @@
 #include "common/SerialQueue.h"
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
+#include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
@@ -21,6 +22,8 @@ CompactActivity activity(const ActivityInputs &in)
         return CompactActivity::brightness;
     if (in.chargeNoticeAllowed && in.chargeNoticeRaised)
         return CompactActivity::charging;
+    if (in.microphoneInUse || in.cameraInUse)
+        return CompactActivity::privacy;
     if (in.mediaIndicatorAllowed && in.trackPlaying)
         return CompactActivity::media;
     return CompactActivity::none;
@@ -58,6 +61,30 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
 // drop still on its way then is dropped by Qt.
 NotchRootModel::~NotchRootModel() = default;
 
+void NotchRootModel::setPrivacy(PrivacyService *privacy)
+{
+    if (privacy == m_privacy)
+        return;
+    if (m_privacy)
+        disconnect(m_privacy, nullptr, this, nullptr);
+    m_privacy = privacy;
+    if (privacy) {
+        connect(privacy, &PrivacyService::microphoneChanged, this, &NotchRootModel::changed);
+        connect(privacy, &PrivacyService::cameraChanged, this, &NotchRootModel::changed);
+    }
+    emit changed();
+}
+
+bool NotchRootModel::microphoneInUse() const
+{
+    return m_privacy && m_privacy->microphoneInUse();
+}
+
+bool NotchRootModel::cameraInUse() const
+{
+    return m_privacy && m_privacy->cameraInUse();
+}
+
 ActivityInputs NotchRootModel::activityInputs() const
 {
     ActivityInputs in;
@@ -67,6 +94,8 @@ ActivityInputs NotchRootModel::activityInputs() const
     in.chargeNoticeAllowed = m_settings.showChargeNotice();
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
+    in.microphoneInUse = microphoneInUse();
+    in.cameraInUse = cameraInUse();
     return in;
 }
 
@@ -82,6 +111,8 @@ QString NotchRootModel::activityName() const
         return QStringLiteral("none");
     case CompactActivity::charging:
         return QStringLiteral("charging");
+    case CompactActivity::privacy:
+        return QStringLiteral("privacy");
     case CompactActivity::media:
         return QStringLiteral("media");
     case CompactActivity::volume:

@@ -20,6 +20,7 @@ class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
+class PrivacyService;
 class SerialQueue;
 namespace FilePaths {
 struct LocalFile;
@@ -33,11 +34,14 @@ struct ActivityInputs
     bool chargeNoticeRaised = false;
     bool mediaIndicatorAllowed = true;
     bool trackPlaying = false;
+    // Watched only while allowed, so in use means shown.
+    bool microphoneInUse = false;
+    bool cameraInUse = false;
 };
 
 namespace RootViewRules {
 
-// First match wins: volume, brightness, charging, media, none.
+// First match wins: volume, brightness, charging, privacy, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
 
 // The black body: the whole panel when open; the notch, widened for an indicator, when not.
@@ -69,6 +73,10 @@ public:
                    BatteryService *battery, HUDService *hud, FileTray *tray = nullptr,
                    QObject *parent = nullptr);
     ~NotchRootModel() override;
+    // Microphone and camera use; without it neither shows.
+    void setPrivacy(PrivacyService *privacy);
+    bool microphoneInUse() const;
+    bool cameraInUse() const;
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -105,6 +113,7 @@ private:
     BatteryService *m_battery;
     HUDService *m_hud;
     FileTray *m_tray;
+    PrivacyService *m_privacy = nullptr;
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;

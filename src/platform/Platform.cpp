@@ -15,6 +15,7 @@ Platform Platform::system()
     platform.playerScripting = createSystemPlayerScripting();
     platform.applications = createSystemApplications();
     platform.audioOutput = createSystemAudioOutput();
+    platform.cameras = createSystemCameras();
     platform.brightness = createSystemBrightness();
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();

@@ -6,6 +6,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Brightness.h"
 #include "platform/CalendarStore.h"
+#include "platform/Cameras.h"
 #include "platform/Clock.h"
 #include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
@@ -41,6 +42,7 @@ struct Platform
     std::unique_ptr<PlayerScripting> playerScripting;
     std::unique_ptr<Applications> applications;
     std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<Cameras> cameras;
     std::unique_ptr<Brightness> brightness;
     std::unique_ptr<PowerSources> powerSources;
     std::unique_ptr<ReducedMotion> reducedMotion;

@@ -39,6 +39,8 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("xmark.circle.fill"), 0xe5c9},               // cancel
         {QStringLiteral("chevron.left"), 0xe5cb},                    // chevron_left
         {QStringLiteral("chevron.right"), 0xe5cc},                   // chevron_right
+        {QStringLiteral("mic.fill"), 0xe029},                        // mic
+        {QStringLiteral("video.fill"), 0xe04b},                      // videocam
     };
     return symbols;
 }

@@ -44,6 +44,7 @@ TEST_F(AppSettingsTest, EmptyStoreGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(settings.showVolumeHUD());
     EXPECT_TRUE(settings.showBrightnessHUD());
     EXPECT_TRUE(settings.animateIndicator());
+    EXPECT_TRUE(settings.showPrivacy());
     EXPECT_EQ(settings.visibleTabs().size(), 6);
     EXPECT_TRUE(openStore()->allKeys().isEmpty());
 }
@@ -159,12 +160,13 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setShowBrightnessHUD(false);
     settings.setAnimateIndicator(false);
     settings.setClockAside(false);
+    settings.setShowPrivacy(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
     for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
                             "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
-                            "fenlo.clockAside"})
+                            "fenlo.clockAside", "fenlo.showPrivacy"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);
@@ -172,6 +174,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     EXPECT_FALSE(reread.haptics());
     EXPECT_FALSE(reread.showVolumeHUD());
     EXPECT_FALSE(reread.clockAside());
+    EXPECT_FALSE(reread.showPrivacy());
 }
 
 TEST_F(AppSettingsTest, EqualAssignmentIsStillWritten)

@@ -160,6 +160,23 @@ struct FakeAudio : AudioOutput
             listenedDevices.append(id);
         return canListen;
     }
+    // Who records now; absent is a failed reading.
+    std::optional<QList<DeviceUser>> recording = QList<DeviceUser>{};
+    bool recordingListened = false;
+    std::optional<QList<DeviceUser>> recordingPrograms() override { return recording; }
+    bool listenForRecording(bool on) override
+    {
+        recordingListened = on && canListen;
+        return canListen || !on;
+    }
+    // A program starts or stops recording, as the sound server would tell.
+    void record(const QList<DeviceUser> &users)
+    {
+        recording = users;
+        if (recordingListened)
+            emit recordingChanged();
+    }
+
     // The system reports a change, as its listeners would.
     void volumeChanged() { emit deviceChanged(device.value_or(0)); }
     void switchDevice(quint32 id, VolumeReading level)
@@ -167,6 +184,24 @@ struct FakeAudio : AudioOutput
         device = id;
         reading = level;
         emit defaultDeviceChanged();
+    }
+};
+
+struct FakeCameras : Cameras
+{
+    bool watching = false;
+    QList<DeviceUser> holders;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<DeviceUser> users() const override { return watching ? holders : QList<DeviceUser>{}; }
+    void hold(const QList<DeviceUser> &users)
+    {
+        holders = users;
+        if (watching)
+            emit changed();
     }
 };
 
@@ -353,6 +388,7 @@ struct FakePlatform
     FakeTimers *timers = new FakeTimers;
     FakeClock *clock = new FakeClock;
     FakeAudio *audio = new FakeAudio;
+    FakeCameras *cameras = new FakeCameras;
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
@@ -377,6 +413,7 @@ struct FakePlatform
         platform.playerScripting = std::make_unique<NoPlayers>();
         platform.applications = std::make_unique<NoApplications>();
         platform.audioOutput.reset(audio);
+        platform.cameras.reset(cameras);
         platform.brightness.reset(brightness);
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();
