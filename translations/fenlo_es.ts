@@ -239,6 +239,13 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
     </message>
 </context>
 <context>
+    <name>CompactView</name>
+    <message>
+        <source>Disconnected</source>
+        <translation>Desconectado</translation>
+    </message>
+</context>
+<context>
     <name>ExpandedView</name>
     <message>
         <source>a program</source>
@@ -318,6 +325,10 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
     <message>
         <source>Microphone or camera in use</source>
         <translation>Micrófono o cámara en uso</translation>
+    </message>
+    <message>
+        <source>Bluetooth devices</source>
+        <translation>Dispositivos Bluetooth</translation>
     </message>
     <message>
         <source>General</source>

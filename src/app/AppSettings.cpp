@@ -53,6 +53,7 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
     m_showPrivacy = readBool(showPrivacyKey);
+    m_showBluetooth = readBool(showBluetoothKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -138,6 +139,11 @@ void AppSettings::setClockAside(bool on)
 void AppSettings::setShowPrivacy(bool on)
 {
     assignBool(m_showPrivacy, on, showPrivacyKey, &AppSettings::showPrivacyChanged);
+}
+
+void AppSettings::setShowBluetooth(bool on)
+{
+    assignBool(m_showBluetooth, on, showBluetoothKey, &AppSettings::showBluetoothChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

@@ -34,6 +34,8 @@ class AppSettings : public QObject
                    animateIndicatorChanged)
     Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
     Q_PROPERTY(bool showPrivacy READ showPrivacy WRITE setShowPrivacy NOTIFY showPrivacyChanged)
+    Q_PROPERTY(
+        bool showBluetooth READ showBluetooth WRITE setShowBluetooth NOTIFY showBluetoothChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
@@ -46,6 +48,7 @@ public:
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
     static constexpr auto clockAsideKey = "fenlo.clockAside";
     static constexpr auto showPrivacyKey = "fenlo.showPrivacy";
+    static constexpr auto showBluetoothKey = "fenlo.showBluetooth";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
     static constexpr double maxOpenDelay = 5.0;
 
@@ -77,6 +80,9 @@ public:
     // Microphone and camera in use: watched and shown only while on.
     bool showPrivacy() const { return m_showPrivacy; }
     void setShowPrivacy(bool on);
+    // Bluetooth devices coming, going and running low: watched and shown only while on.
+    bool showBluetooth() const { return m_showBluetooth; }
+    void setShowBluetooth(bool on);
 
     // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
     QList<FenloTab> visibleTabs() const;
@@ -95,6 +101,7 @@ signals:
     void animateIndicatorChanged();
     void clockAsideChanged();
     void showPrivacyChanged();
+    void showBluetoothChanged();
 
 private:
     bool readBool(const char *key) const;
@@ -112,4 +119,5 @@ private:
     bool m_animateIndicator = true;
     bool m_clockAside = true;
     bool m_showPrivacy = true;
+    bool m_showBluetooth = true;
 };

@@ -14,6 +14,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class CalendarService;
 class ClipboardService;
 class CountdownTimer;
@@ -58,6 +59,7 @@ public:
     ResourceMonitor &monitor() const { return *m_monitor; }
     QuickNote &note() const { return *m_note; }
     PrivacyService &privacy() const { return *m_privacy; }
+    BluetoothService &bluetooth() const { return *m_bluetooth; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -114,6 +116,8 @@ private:
     std::unique_ptr<QuickNote> m_note;
     // Microphone and camera use, watched while its setting is on.
     std::unique_ptr<PrivacyService> m_privacy;
+    // Bluetooth devices, watched while their setting is on.
+    std::unique_ptr<BluetoothService> m_bluetooth;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

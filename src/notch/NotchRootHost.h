@@ -8,6 +8,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class CalendarService;
 class CalendarViewModel;
 class ClipboardService;
@@ -59,6 +60,8 @@ struct SharedObjects
     CalendarService *calendar = nullptr;
     // Without it no microphone or camera shows in use.
     PrivacyService *privacy = nullptr;
+    // Without it no Bluetooth device shows.
+    BluetoothService *bluetooth = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.

@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "common/SerialQueue.h"
 #include "indicators/BatteryService.h"
+#include "indicators/BluetoothService.h"
 #include "indicators/HUDService.h"
 #include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
@@ -22,6 +23,8 @@ CompactActivity activity(const ActivityInputs &in)
         return CompactActivity::brightness;
     if (in.chargeNoticeAllowed && in.chargeNoticeRaised)
         return CompactActivity::charging;
+    if (in.bluetoothNotice)
+        return CompactActivity::bluetooth;
     if (in.microphoneInUse || in.cameraInUse)
         return CompactActivity::privacy;
     if (in.mediaIndicatorAllowed && in.trackPlaying)
@@ -29,11 +32,16 @@ CompactActivity activity(const ActivityInputs &in)
     return CompactActivity::none;
 }
 
+double slotWidth(CompactActivity activity)
+{
+    return activity == CompactActivity::bluetooth ? 130 : indicatorExtraWidth / 2;
+}
+
 QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity)
 {
     if (expanded)
         return {NotchState::fullWidth, notchSize.height() + NotchState::bodyHeight};
-    const double extra = activity == CompactActivity::none ? 0 : indicatorExtraWidth;
+    const double extra = activity == CompactActivity::none ? 0 : 2 * slotWidth(activity);
     return {notchSize.width() + extra, notchSize.height()};
 }
 
@@ -75,6 +83,18 @@ void NotchRootModel::setPrivacy(PrivacyService *privacy)
     emit changed();
 }
 
+void NotchRootModel::setBluetooth(BluetoothService *bluetooth)
+{
+    if (bluetooth == m_bluetooth)
+        return;
+    if (m_bluetooth)
+        disconnect(m_bluetooth, nullptr, this, nullptr);
+    m_bluetooth = bluetooth;
+    if (bluetooth)
+        connect(bluetooth, &BluetoothService::noticeChanged, this, &NotchRootModel::changed);
+    emit changed();
+}
+
 bool NotchRootModel::microphoneInUse() const
 {
     return m_privacy && m_privacy->microphoneInUse();
@@ -96,6 +116,7 @@ ActivityInputs NotchRootModel::activityInputs() const
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
     in.microphoneInUse = microphoneInUse();
     in.cameraInUse = cameraInUse();
+    in.bluetoothNotice = m_bluetooth && m_bluetooth->notice() && m_settings.showBluetooth();
     return in;
 }
 
@@ -111,6 +132,8 @@ QString NotchRootModel::activityName() const
         return QStringLiteral("none");
     case CompactActivity::charging:
         return QStringLiteral("charging");
+    case CompactActivity::bluetooth:
+        return QStringLiteral("bluetooth");
     case CompactActivity::privacy:
         return QStringLiteral("privacy");
     case CompactActivity::media:

@@ -16,6 +16,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class FileTray;
 class HUDService;
 class MusicService;
@@ -37,12 +38,16 @@ struct ActivityInputs
     // Watched only while allowed, so in use means shown.
     bool microphoneInUse = false;
     bool cameraInUse = false;
+    bool bluetoothNotice = false;
 };
 
 namespace RootViewRules {
 
-// First match wins: volume, brightness, charging, privacy, media, none.
+// First match wins: volume, brightness, charging, bluetooth, privacy, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
+
+// Each slot beside the notch: wider for a Bluetooth device, which names it.
+double slotWidth(CompactActivity activity);
 
 // The black body: the whole panel when open; the notch, widened for an indicator, when not.
 QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity);
@@ -77,6 +82,8 @@ public:
     void setPrivacy(PrivacyService *privacy);
     bool microphoneInUse() const;
     bool cameraInUse() const;
+    // Bluetooth devices' notices; without it none shows.
+    void setBluetooth(BluetoothService *bluetooth);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -114,6 +121,7 @@ private:
     HUDService *m_hud;
     FileTray *m_tray;
     PrivacyService *m_privacy = nullptr;
+    BluetoothService *m_bluetooth = nullptr;
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;

@@ -43,6 +43,10 @@ public:
         return false;
     }
 
+    // The Bluetooth address ("AA:BB:CC:DD:EE:FF") of the default output device when it is a
+    // Bluetooth device; absent otherwise or when it cannot be read.
+    virtual std::optional<QString> outputBluetoothAddress() { return std::nullopt; }
+
 signals:
     void defaultDeviceChanged();
     void deviceChanged(quint32 device);

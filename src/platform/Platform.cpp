@@ -16,6 +16,7 @@ Platform Platform::system()
     platform.applications = createSystemApplications();
     platform.audioOutput = createSystemAudioOutput();
     platform.cameras = createSystemCameras();
+    platform.bluetooth = createSystemBluetoothDevices();
     platform.brightness = createSystemBrightness();
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();

@@ -4,6 +4,7 @@
 
 #include "platform/Applications.h"
 #include "platform/AudioOutput.h"
+#include "platform/BluetoothDevices.h"
 #include "platform/Brightness.h"
 #include "platform/CalendarStore.h"
 #include "platform/Cameras.h"
@@ -43,6 +44,7 @@ struct Platform
     std::unique_ptr<Applications> applications;
     std::unique_ptr<AudioOutput> audioOutput;
     std::unique_ptr<Cameras> cameras;
+    std::unique_ptr<BluetoothDevices> bluetooth;
     std::unique_ptr<Brightness> brightness;
     std::unique_ptr<PowerSources> powerSources;
     std::unique_ptr<ReducedMotion> reducedMotion;

@@ -45,6 +45,7 @@ TEST_F(AppSettingsTest, EmptyStoreGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(settings.showBrightnessHUD());
     EXPECT_TRUE(settings.animateIndicator());
     EXPECT_TRUE(settings.showPrivacy());
+    EXPECT_TRUE(settings.showBluetooth());
     EXPECT_EQ(settings.visibleTabs().size(), 6);
     EXPECT_TRUE(openStore()->allKeys().isEmpty());
 }
@@ -161,12 +162,13 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setAnimateIndicator(false);
     settings.setClockAside(false);
     settings.setShowPrivacy(false);
+    settings.setShowBluetooth(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
     for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
                             "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
-                            "fenlo.clockAside", "fenlo.showPrivacy"})
+                            "fenlo.clockAside", "fenlo.showPrivacy", "fenlo.showBluetooth"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -35,6 +37,9 @@ protected:
         ASSERT_TRUE(display.isRunning());
         ASSERT_TRUE(bus.isRunning());
         env = fenloEnvironment(bus.address(), display.display(), config.path(), "en");
+        // The machine's own system bus and its Bluetooth stay out of it.
+        ASSERT_TRUE(systemBus.isRunning());
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
         ASSERT_TRUE(pulse.isRunning());
         ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
         env.insert("PULSE_SERVER", pulse.address());
@@ -131,6 +136,7 @@ protected:
 
     VirtualDisplay display;
     PrivateBus bus;
+    PrivateBus systemBus;
     PulseServer pulse;
     ScreenReader root{display.display()};
     QTemporaryDir config;
@@ -329,6 +335,68 @@ TEST_P(NotchEndToEndTest, ARecordingShowsTheOrangeDotAndTheHeaderNamesTheRecorde
     std::printf("the orange dot showed %lld ms after parecord started and went %lld ms after "
                 "it ended\n",
                 shown, gone);
+}
+
+// A headset connecting, on a BlueZ stand-in on the tests' own system bus.
+TEST_P(NotchEndToEndTest, AHeadsetConnectingShowsItsNameAndBatteryForFourSeconds)
+{
+    QProcess bluez;
+    bluez.setProcessEnvironment(env);
+    bluez.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bluez.start("/usr/bin/python3", {BLUEZ_STAND_IN});
+    ASSERT_TRUE(waitUntil([&] { return bluez.canReadLine(); }, 10000));
+    ASSERT_EQ(bluez.readLine().trimmed(), "ready");
+    const auto order = [&](const QVariantMap &what) {
+        bluez.write(
+            QJsonDocument(QJsonObject::fromVariantMap(what)).toJson(QJsonDocument::Compact) + '\n');
+        return waitUntil([&] { return bluez.canReadLine(); }) && bluez.readLine().trimmed() == "ok";
+    };
+    const QString headset = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01";
+    ASSERT_TRUE(order({{"op", "adapter"}, {"path", "/org/bluez/hci0"}}));
+    ASSERT_TRUE(order({{"op", "device"},
+                       {"path", headset},
+                       {"address", "AA:BB:CC:DD:EE:01"},
+                       {"name", "Harbour Buds"},
+                       {"icon", "audio-headset"},
+                       {"connected", false}}));
+    ASSERT_TRUE(order({{"op", "battery"}, {"path", headset}, {"percentage", 80}}));
+    waitUntil([] { return false; }, 500); // Fenlo reads what BlueZ has
+    ASSERT_EQ(notchWidth(), 190) << "a device that was there before shows nothing";
+
+    const auto connected = [&](bool on) {
+        return order({{"op", "set"},
+                      {"path", headset},
+                      {"interface", "org.bluez.Device1"},
+                      {"name", "Connected"},
+                      {"value", on}});
+    };
+    ASSERT_TRUE(connected(true));
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190 + 260; }, 3000))
+        << "the headset never showed";
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([] { return false; }, 400); // the content fades in
+    // Both slots are 130 wide beside the 190-point notch; the name on the left, the level right.
+    const QImage shot = panel();
+    if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+        root.grab(QRect(0, 0, 1280, 800))
+            .save(QStringLiteral("%1/x11-bluetooth-%2.png").arg(dir).arg(GetParam()));
+    const QString name = recognisedLine(shot, QRect(105 + 24, 2, 106, 20));
+    const QString level = recognisedLine(shot, QRect(445, 2, 90, 20));
+    EXPECT_TRUE(name.contains("Harbour Buds")) << "the name read \"" << qPrintable(name) << "\"";
+    EXPECT_TRUE(level.contains("80%")) << "the level read \"" << qPrintable(level) << "\"";
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 6000)) << "it never went";
+    const qint64 shown = clock.elapsed() + 400;
+    EXPECT_GE(shown, 3500);
+    EXPECT_LE(shown, 5500);
+    std::printf("the headset showed for about %lld ms\n", shown);
+
+    // Going shows too.
+    ASSERT_TRUE(connected(false));
+    EXPECT_TRUE(waitUntil([&] { return notchWidth() == 190 + 260; }, 3000))
+        << "the disconnection never showed";
+    bluez.closeWriteChannel();
+    bluez.waitForFinished(3000);
 }
 
 TEST_P(NotchEndToEndTest, TagsInAPlayersTrackShowAsTheCharactersTheyAre)

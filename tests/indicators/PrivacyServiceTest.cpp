@@ -127,6 +127,8 @@ TEST_F(PrivacyServiceTest, TheHeaderNamesWhoInBothLanguages)
     QCoreApplication::installTranslator(&spanish);
     EXPECT_EQ(header.microphoneText(), QString::fromUtf8("Micrófono: parecord, un programa"));
     EXPECT_EQ(header.cameraText(), QString::fromUtf8("Cámara: cheese"));
+    EXPECT_EQ(QCoreApplication::translate("SettingsView", "Microphone or camera in use"),
+              QString::fromUtf8("Micrófono o cámara en uso"));
     QCoreApplication::removeTranslator(&spanish);
 }
 

@@ -134,3 +134,25 @@ TEST(PulseAudioTest, RecordingsFromAMicrophoneAreToldAndNamed)
     microphone.terminate();
     microphone.waitForFinished(3000);
 }
+
+// The output's Bluetooth address, as PipeWire and PulseAudio's Bluetooth modules name it.
+TEST(PulseAudioTest, TellsTheBluetoothDeviceTheSoundPlaysThrough)
+{
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning());
+    ASSERT_EQ(pulse.pactl(
+                  {"load-module", "module-null-sink", "sink_name=buds",
+                   "sink_properties='device.bus=bluetooth api.bluez5.address=aa:bb:cc:dd:ee:01'"}),
+              0);
+    ASSERT_EQ(pulse.pactl({"load-module", "module-null-sink", "sink_name=odd",
+                           "sink_properties='device.bus=bluetooth device.string=not-an-address'"}),
+              0);
+    qputenv("PULSE_SERVER", pulse.address().toLocal8Bit());
+    const auto audio = createSystemAudioOutput();
+    ASSERT_EQ(pulse.pactl({"set-default-sink", "fenlo_test"}), 0);
+    EXPECT_FALSE(audio->outputBluetoothAddress());
+    ASSERT_EQ(pulse.pactl({"set-default-sink", "buds"}), 0);
+    EXPECT_EQ(audio->outputBluetoothAddress(), "AA:BB:CC:DD:EE:01");
+    ASSERT_EQ(pulse.pactl({"set-default-sink", "odd"}), 0);
+    EXPECT_FALSE(audio->outputBluetoothAddress());
+}

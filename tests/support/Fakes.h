@@ -160,6 +160,9 @@ struct FakeAudio : AudioOutput
             listenedDevices.append(id);
         return canListen;
     }
+    std::optional<QString> bluetoothOutput;
+    std::optional<QString> outputBluetoothAddress() override { return bluetoothOutput; }
+
     // Who records now; absent is a failed reading.
     std::optional<QList<DeviceUser>> recording = QList<DeviceUser>{};
     bool recordingListened = false;
@@ -200,6 +203,30 @@ struct FakeCameras : Cameras
     void hold(const QList<DeviceUser> &users)
     {
         holders = users;
+        if (watching)
+            emit changed();
+    }
+};
+
+struct FakeBluetooth : BluetoothDevices
+{
+    bool watching = false;
+    bool loaded = true;
+    QList<BluetoothDevice> list;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<BluetoothDevice> devices() const override
+    {
+        return watching ? list : QList<BluetoothDevice>{};
+    }
+    bool isLoaded() const override { return watching && loaded; }
+    // BlueZ tells of a change.
+    void set(const QList<BluetoothDevice> &devices)
+    {
+        list = devices;
         if (watching)
             emit changed();
     }
@@ -389,6 +416,7 @@ struct FakePlatform
     FakeClock *clock = new FakeClock;
     FakeAudio *audio = new FakeAudio;
     FakeCameras *cameras = new FakeCameras;
+    FakeBluetooth *bluetooth = new FakeBluetooth;
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
@@ -414,6 +442,7 @@ struct FakePlatform
         platform.applications = std::make_unique<NoApplications>();
         platform.audioOutput.reset(audio);
         platform.cameras.reset(cameras);
+        platform.bluetooth.reset(bluetooth);
         platform.brightness.reset(brightness);
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <limits>
 #include <unistd.h>
 
@@ -77,6 +78,14 @@ public:
             return true;
         m_subscribed = false;
         return subscribe() || !on;
+    }
+
+    std::optional<QString> outputBluetoothAddress() override
+    {
+        const auto sink = defaultSink();
+        if (!sink || sink->bluetoothAddress.isEmpty())
+            return std::nullopt;
+        return sink->bluetoothAddress;
     }
 
     std::optional<QList<DeviceUser>> recordingPrograms() override
@@ -180,7 +189,29 @@ private:
         quint32 index = PA_INVALID_INDEX;
         float level = 0;
         bool muted = false;
+        QString bluetoothAddress;
     };
+
+    // PulseAudio's Bluetooth module names the device's address in "device.string", PipeWire
+    // in "api.bluez5.address"; either is taken only when it reads as an address.
+    static QString bluetoothAddressOf(const pa_proplist *properties)
+    {
+        const auto text = [properties](const char *key) {
+            const char *value = properties ? pa_proplist_gets(properties, key) : nullptr;
+            return value ? QByteArray(value, qstrnlen(value, 64)) : QByteArray();
+        };
+        if (text(PA_PROP_DEVICE_BUS) != "bluetooth")
+            return {};
+        for (const char *key : {"api.bluez5.address", PA_PROP_DEVICE_STRING}) {
+            const QByteArray address = text(key).toUpper();
+            bool wellFormed = address.size() == 17;
+            for (int i = 0; wellFormed && i < 17; ++i)
+                wellFormed = i % 3 == 2 ? address[i] == ':' : std::isxdigit(uchar(address[i]));
+            if (wellFormed)
+                return QString::fromLatin1(address);
+        }
+        return {};
+    }
 
     // Connects a new context and waits until the server answers; a server that does not
     // answer soon is treated as absent.
@@ -313,7 +344,8 @@ private:
                     if (info) {
                         const float level =
                             float(pa_cvolume_max(&info->volume)) / float(PA_VOLUME_NORM);
-                        a->sink = Sink{info->index, level, info->mute != 0};
+                        a->sink = Sink{info->index, level, info->mute != 0,
+                                       bluetoothAddressOf(info->proplist)};
                     }
                     pa_threaded_mainloop_signal(a->loop, 0);
                 },
