@@ -141,7 +141,6 @@ public:
             addNode(name);
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &LinuxCameras::readEvents);
-        m_queue = std::make_unique<SerialQueue>("fenlo.cameras");
         search();
         return true;
     }
@@ -247,7 +246,7 @@ private:
 
     void search()
     {
-        if (!m_queue)
+        if (m_fd < 0)
             return;
         if (m_searching) {
             m_searchAgain = true;
@@ -263,6 +262,8 @@ private:
         const QString proc = QStringLiteral("/proc");
         const qint32 self = qint32(::getpid());
         const quint64 generation = m_generation;
+        // A thread only for the search: none stays while nothing changes.
+        m_queue = std::make_unique<SerialQueue>("fenlo.cameras");
         m_queue->async([this, paths, proc, self, opened, generation] {
             QList<DeviceUser> holders = DeviceHolders::holdersOf(paths, proc, self);
             // Someone has a node open whom /proc does not show: say so without a name.
@@ -279,6 +280,8 @@ private:
         if (generation != m_generation)
             return;
         m_searching = false;
+        // Its one job has ended, with this answer as its last act.
+        m_queue.reset();
         if (holders != m_users) {
             m_users = holders;
             emit changed();
