@@ -201,8 +201,9 @@ public:
         if (!on) {
             m_watching = false;
             m_serviceWatcher.reset();
-            for (const auto &[interface, name, slot] : signalsRead())
-                m_bus.disconnect(BlueZ::service, QString(), interface, name, this, slot);
+            for (const SignalSlot &signal : signalsRead())
+                m_bus.disconnect(BlueZ::service, QString(), signal.interface, signal.name,
+                                 signal.argumentMatch, QString(), this, signal.slot);
             m_pending.reset();
             m_readAgain = false;
             m_loaded = false;
@@ -222,8 +223,9 @@ public:
                     if (!owner.isEmpty())
                         read();
                 });
-        for (const auto &[interface, name, slot] : signalsRead())
-            m_bus.connect(BlueZ::service, QString(), interface, name, this, slot);
+        for (const SignalSlot &signal : signalsRead())
+            m_bus.connect(BlueZ::service, QString(), signal.interface, signal.name,
+                          signal.argumentMatch, QString(), this, signal.slot);
         read();
         return true;
     }
@@ -290,16 +292,25 @@ private:
     {
         QString interface;
         QString name;
+        QStringList argumentMatch;
         const char *slot;
     };
+    // Property changes only of the two interfaces read, chosen by the bus itself: BlueZ also
+    // tells of its media players' positions, which Fenlo would otherwise be woken for.
     static QList<SignalSlot> signalsRead()
     {
         const QString manager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+        const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+        const QString changed = QStringLiteral("PropertiesChanged");
+        const char *onChanged = SLOT(onPropertiesChanged(QDBusMessage));
         return {
-            {manager, QStringLiteral("InterfacesAdded"), SLOT(onInterfacesAdded(QDBusMessage))},
-            {manager, QStringLiteral("InterfacesRemoved"), SLOT(onInterfacesRemoved(QDBusMessage))},
-            {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-             SLOT(onPropertiesChanged(QDBusMessage))},
+            {manager, QStringLiteral("InterfacesAdded"), {}, SLOT(onInterfacesAdded(QDBusMessage))},
+            {manager,
+             QStringLiteral("InterfacesRemoved"),
+             {},
+             SLOT(onInterfacesRemoved(QDBusMessage))},
+            {properties, changed, {BlueZ::deviceInterface}, onChanged},
+            {properties, changed, {BlueZ::batteryInterface}, onChanged},
         };
     }
 
