@@ -52,6 +52,8 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_showBrightnessHUD = readBool(showBrightnessKey);
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
+    m_showPrivacy = readBool(showPrivacyKey);
+    m_showBluetooth = readBool(showBluetoothKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -132,6 +134,16 @@ void AppSettings::setAnimateIndicator(bool on)
 void AppSettings::setClockAside(bool on)
 {
     assignBool(m_clockAside, on, clockAsideKey, &AppSettings::clockAsideChanged);
+}
+
+void AppSettings::setShowPrivacy(bool on)
+{
+    assignBool(m_showPrivacy, on, showPrivacyKey, &AppSettings::showPrivacyChanged);
+}
+
+void AppSettings::setShowBluetooth(bool on)
+{
+    assignBool(m_showBluetooth, on, showBluetoothKey, &AppSettings::showBluetoothChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

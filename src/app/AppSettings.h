@@ -33,6 +33,9 @@ class AppSettings : public QObject
     Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator NOTIFY
                    animateIndicatorChanged)
     Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
+    Q_PROPERTY(bool showPrivacy READ showPrivacy WRITE setShowPrivacy NOTIFY showPrivacyChanged)
+    Q_PROPERTY(
+        bool showBluetooth READ showBluetooth WRITE setShowBluetooth NOTIFY showBluetoothChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
@@ -44,6 +47,8 @@ public:
     static constexpr auto showBrightnessKey = "fenlo.showBrightness";
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
     static constexpr auto clockAsideKey = "fenlo.clockAside";
+    static constexpr auto showPrivacyKey = "fenlo.showPrivacy";
+    static constexpr auto showBluetoothKey = "fenlo.showBluetooth";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
     static constexpr double maxOpenDelay = 5.0;
 
@@ -72,6 +77,12 @@ public:
     // Whether the desktop's top-bar clock moves aside from under the notch, where it can.
     bool clockAside() const { return m_clockAside; }
     void setClockAside(bool on);
+    // Microphone and camera in use: watched and shown only while on.
+    bool showPrivacy() const { return m_showPrivacy; }
+    void setShowPrivacy(bool on);
+    // Bluetooth devices coming, going and running low: watched and shown only while on.
+    bool showBluetooth() const { return m_showBluetooth; }
+    void setShowBluetooth(bool on);
 
     // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
     QList<FenloTab> visibleTabs() const;
@@ -89,6 +100,8 @@ signals:
     void showBrightnessHUDChanged();
     void animateIndicatorChanged();
     void clockAsideChanged();
+    void showPrivacyChanged();
+    void showBluetoothChanged();
 
 private:
     bool readBool(const char *key) const;
@@ -105,4 +118,6 @@ private:
     bool m_showBrightnessHUD = true;
     bool m_animateIndicator = true;
     bool m_clockAside = true;
+    bool m_showPrivacy = true;
+    bool m_showBluetooth = true;
 };

@@ -5,7 +5,9 @@
 #include "app/AppSettings.h"
 #include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
+#include "indicators/BluetoothService.h"
 #include "indicators/HUDService.h"
+#include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
 #include "monitor/ResourceMonitor.h"
 #include "notch/Cadence.h"
@@ -42,7 +44,11 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
       m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard)),
       m_monitor(std::make_unique<ResourceMonitor>(ResourceMonitor::Ports{
           *m_platform.processLister, *m_platform.memoryCounters, m_platform.workspace.get()})),
-      m_note(std::make_unique<QuickNote>(store, *m_platform.timers))
+      m_note(std::make_unique<QuickNote>(store, *m_platform.timers)),
+      m_privacy(std::make_unique<PrivacyService>(*m_platform.audioOutput, *m_platform.cameras,
+                                                 m_platform.workspace.get())),
+      m_bluetooth(std::make_unique<BluetoothService>(*m_platform.bluetooth, *m_platform.audioOutput,
+                                                     *m_platform.timers))
 {
 }
 
@@ -60,7 +66,7 @@ void NotchController::start()
                           m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
                           m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
                           m_tray.get(), m_platform.workspace.get(), m_platform.deviceSharing.get(),
-                          m_monitor.get(), m_calendar.get()});
+                          m_monitor.get(), m_calendar.get(), m_privacy.get(), m_bluetooth.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -101,6 +107,12 @@ void NotchController::start()
     m_hud->start();
     m_music->start();
     m_music->refresh();
+    m_privacy->setWatching(m_settings->showPrivacy());
+    connect(m_settings.get(), &AppSettings::showPrivacyChanged, this,
+            [this] { m_privacy->setWatching(m_settings->showPrivacy()); });
+    m_bluetooth->setWatching(m_settings->showBluetooth());
+    connect(m_settings.get(), &AppSettings::showBluetoothChanged, this,
+            [this] { m_bluetooth->setWatching(m_settings->showBluetooth()); });
 
     // What the heartbeat paces may need it again.
     const auto keepClipboard = [this] {

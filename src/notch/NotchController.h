@@ -14,6 +14,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class CalendarService;
 class ClipboardService;
 class CountdownTimer;
@@ -23,6 +24,7 @@ class MenuModel;
 class MusicService;
 class NotchRootHost;
 class NotchState;
+class PrivacyService;
 class QSettings;
 class QuickNote;
 class ResourceMonitor;
@@ -56,6 +58,8 @@ public:
     ClipboardService &clipboard() const { return *m_clipboard; }
     ResourceMonitor &monitor() const { return *m_monitor; }
     QuickNote &note() const { return *m_note; }
+    PrivacyService &privacy() const { return *m_privacy; }
+    BluetoothService &bluetooth() const { return *m_bluetooth; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -116,6 +120,10 @@ private:
     std::unique_ptr<ResourceMonitor> m_monitor;
     // The notes tab's text, kept apart from the shared objects as the tab's own state.
     std::unique_ptr<QuickNote> m_note;
+    // Microphone and camera use, watched while its setting is on.
+    std::unique_ptr<PrivacyService> m_privacy;
+    // Bluetooth devices, watched while their setting is on.
+    std::unique_ptr<BluetoothService> m_bluetooth;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;

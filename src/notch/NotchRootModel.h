@@ -16,10 +16,12 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
+class PrivacyService;
 class SerialQueue;
 namespace FilePaths {
 struct LocalFile;
@@ -33,12 +35,19 @@ struct ActivityInputs
     bool chargeNoticeRaised = false;
     bool mediaIndicatorAllowed = true;
     bool trackPlaying = false;
+    // Watched only while allowed, so in use means shown.
+    bool microphoneInUse = false;
+    bool cameraInUse = false;
+    bool bluetoothNotice = false;
 };
 
 namespace RootViewRules {
 
-// First match wins: volume, brightness, charging, media, none.
+// First match wins: volume, brightness, charging, bluetooth, privacy, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
+
+// Each slot beside the notch: wider for a Bluetooth device, which names it.
+double slotWidth(CompactActivity activity);
 
 // The black body: the whole panel when open; the notch, widened for an indicator, when not.
 QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity);
@@ -69,6 +78,12 @@ public:
                    BatteryService *battery, HUDService *hud, FileTray *tray = nullptr,
                    QObject *parent = nullptr);
     ~NotchRootModel() override;
+    // Microphone and camera use; without it neither shows.
+    void setPrivacy(PrivacyService *privacy);
+    bool microphoneInUse() const;
+    bool cameraInUse() const;
+    // Bluetooth devices' notices; without it none shows.
+    void setBluetooth(BluetoothService *bluetooth);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -105,6 +120,8 @@ private:
     BatteryService *m_battery;
     HUDService *m_hud;
     FileTray *m_tray;
+    PrivacyService *m_privacy = nullptr;
+    BluetoothService *m_bluetooth = nullptr;
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;

@@ -179,6 +179,26 @@ struct FakeAudio : AudioOutput
             listenedDevices.append(id);
         return canListen;
     }
+    std::optional<QString> bluetoothOutput;
+    std::optional<QString> outputBluetoothAddress() override { return bluetoothOutput; }
+
+    // Who records now; absent is a failed reading.
+    std::optional<QList<DeviceUser>> recording = QList<DeviceUser>{};
+    bool recordingListened = false;
+    std::optional<QList<DeviceUser>> recordingPrograms() override { return recording; }
+    bool listenForRecording(bool on) override
+    {
+        recordingListened = on && canListen;
+        return canListen || !on;
+    }
+    // A program starts or stops recording, as the sound server would tell.
+    void record(const QList<DeviceUser> &users)
+    {
+        recording = users;
+        if (recordingListened)
+            emit recordingChanged();
+    }
+
     // The system reports a change, as its listeners would.
     void volumeChanged() { emit deviceChanged(device.value_or(0)); }
     void switchDevice(quint32 id, VolumeReading level)
@@ -186,6 +206,48 @@ struct FakeAudio : AudioOutput
         device = id;
         reading = level;
         emit defaultDeviceChanged();
+    }
+};
+
+struct FakeCameras : Cameras
+{
+    bool watching = false;
+    QList<DeviceUser> holders;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<DeviceUser> users() const override { return watching ? holders : QList<DeviceUser>{}; }
+    void hold(const QList<DeviceUser> &users)
+    {
+        holders = users;
+        if (watching)
+            emit changed();
+    }
+};
+
+struct FakeBluetooth : BluetoothDevices
+{
+    bool watching = false;
+    bool loaded = true;
+    QList<BluetoothDevice> list;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<BluetoothDevice> devices() const override
+    {
+        return watching ? list : QList<BluetoothDevice>{};
+    }
+    bool isLoaded() const override { return watching && loaded; }
+    // BlueZ tells of a change.
+    void set(const QList<BluetoothDevice> &devices)
+    {
+        list = devices;
+        if (watching)
+            emit changed();
     }
 };
 
@@ -378,6 +440,8 @@ struct FakePlatform
     FakeTimers *timers = new FakeTimers;
     FakeClock *clock = new FakeClock;
     FakeAudio *audio = new FakeAudio;
+    FakeCameras *cameras = new FakeCameras;
+    FakeBluetooth *bluetooth = new FakeBluetooth;
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
@@ -402,6 +466,8 @@ struct FakePlatform
         platform.playerScripting = std::make_unique<NoPlayers>();
         platform.applications = std::make_unique<NoApplications>();
         platform.audioOutput.reset(audio);
+        platform.cameras.reset(cameras);
+        platform.bluetooth.reset(bluetooth);
         platform.brightness.reset(brightness);
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();
