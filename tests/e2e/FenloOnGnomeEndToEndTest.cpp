@@ -5,6 +5,7 @@
 // records what a Wayland window copies, and quits a Wayland application from the monitor.
 // With the extension off the user is told, and the panel still closes; another program is not
 // let in; turning the extension off puts the clock back.
+#include "support/GnomeSuite.h"
 #include "support/HeadlessGnome.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
@@ -14,16 +15,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
-
-// Why this program could not have namespaces of its own; empty when it has them.
-QString isolation;
 
 const QString extension = QStringLiteral("fenlo@fenlo.org");
 // A 1920 × 1080 monitor: the panel is 660 wide from x 630, the notch 190 wide from 865, as
@@ -58,28 +55,14 @@ int topBarHeight(const QImage &shot)
     return y;
 }
 
-class FenloOnGnomeEndToEndTest : public ::testing::Test
+class FenloOnGnomeEndToEndTest : public GnomeSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (HeadlessGnome::isInstalled() && isolation.isEmpty())
-            gnome = new HeadlessGnome({QStringLiteral(FENLO_SHELL_EXTENSION)});
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete gnome;
-        gnome = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!HeadlessGnome::isInstalled())
-            GTEST_SKIP() << "gnome-shell is not installed";
-        ASSERT_TRUE(isolation.isEmpty()) << isolation.toStdString();
-        ASSERT_TRUE(gnome->isRunning()) << gnome->error().toStdString();
-        ASSERT_TRUE(gnome->clearNotifications());
+        GnomeSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(gnome->movePointer({960, 900}));
         if (barHeight == 0) {
             const QImage shot = gnome->screenshot();
@@ -91,8 +74,7 @@ protected:
 
     void TearDown() override
     {
-        if (gnome && gnome->buttonHeld(1))
-            gnome->release(1);
+        GnomeSuite::TearDown();
         stopFenlo();
         if (gnome && gnome->extensionState(extension) != HeadlessGnome::ExtensionState::Enabled) {
             gnome->enableExtension(extension);
@@ -186,11 +168,9 @@ protected:
 
     QTemporaryDir config;
     QProcess fenlo;
-    static HeadlessGnome *gnome;
     static int barHeight;
 };
 
-HeadlessGnome *FenloOnGnomeEndToEndTest::gnome = nullptr;
 int FenloOnGnomeEndToEndTest::barHeight = 0;
 
 } // namespace
@@ -405,11 +385,5 @@ TEST_F(FenloOnGnomeEndToEndTest, TheExtensionLetsInNoOtherProgram)
 
 int main(int argc, char **argv)
 {
-    isolation = HeadlessGnome::isolateThisProcess();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runGnomeTests(argc, argv);
 }

@@ -4,6 +4,7 @@
 // its pointer goes where it is moved and holds what is pressed, a GTK window shows maximised,
 // its copies reach X11 and its files are dropped on an X11 window, notifications sent to the
 // desktop are read back, and an extension can be switched off and on while it runs.
+#include "support/GnomeSuite.h"
 #include "support/HeadlessGnome.h"
 #include "support/Wait.h"
 
@@ -15,9 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-// Why this program could not have namespaces of its own; empty when it has them.
-QString isolation;
 
 constexpr QRgb windowColour = 0x3070c0;
 const QString fenloExtension = QStringLiteral("fenlo@fenlo.org");
@@ -46,46 +44,14 @@ int topBarHeight(const QImage &image)
 
 } // namespace
 
-class GnomeEndToEndTest : public ::testing::Test
+class GnomeEndToEndTest : public GnomeSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (HeadlessGnome::isInstalled() && isolation.isEmpty())
-            gnome = new HeadlessGnome({QStringLiteral(FENLO_SHELL_EXTENSION)});
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete gnome;
-        gnome = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (!HeadlessGnome::isInstalled())
-            GTEST_SKIP() << "gnome-shell is not installed";
-        ASSERT_TRUE(isolation.isEmpty()) << isolation.toStdString();
-        ASSERT_TRUE(gnome->isRunning()) << gnome->error().toStdString();
-        ASSERT_TRUE(gnome->clearNotifications());
-    }
-
-    void TearDown() override
-    {
-        // What a test held is let go, so that the next one starts from a resting pointer.
-        if (gnome && gnome->buttonHeld(1))
-            gnome->release(1);
-    }
-
     QProcessEnvironment clientEnvironment() const
     {
         return gnome->clientEnvironment(QProcessEnvironment::systemEnvironment());
     }
-
-    static HeadlessGnome *gnome;
 };
-
-HeadlessGnome *GnomeEndToEndTest::gnome = nullptr;
 
 TEST_F(GnomeEndToEndTest, StartsOnTheDesktopWithItsTopBar)
 {
@@ -262,15 +228,7 @@ TEST_F(GnomeEndToEndTest, ExtensionIsSwitchedOffAndOnWhileTheShellRuns)
     EXPECT_TRUE(waitUntil([&] { return gnome->movePointer({400, 300}); }));
 }
 
-// The shell and everything of its session live in a mount and network namespace of this
-// program's own, made before any thread exists.
 int main(int argc, char **argv)
 {
-    isolation = HeadlessGnome::isolateThisProcess();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runGnomeTests(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -171,6 +172,8 @@ public:
             m_events = std::make_unique<RawPointerEvents>(DisplayString(X11::display()));
         if (!m_events || !m_events->isAvailable())
             return false;
+        // The next reading, on waking, asks afresh.
+        forgetQuestion();
         auto once = std::make_shared<std::function<void()>>(std::move(arrived));
         const auto arrive = [this, once] {
             if (!*once)
@@ -193,12 +196,18 @@ public:
             m_panel->onArrival(nullptr);
     }
 
+    // Each reading is the answer to the question the reading before asked, which has long
+    // arrived: the heartbeat wakes once a tick, for its timer, and never again to wait for the
+    // server. The pointer is thus seen a tick late, except at the first reading after a rest.
     PointerReading read() const override
     {
-        xcb_query_pointer_reply_t *reply =
-            m_root ? xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root),
-                                             nullptr)
-                   : nullptr;
+        if (!m_root)
+            return {QCursor::pos(), false};
+        const xcb_query_pointer_cookie_t asked =
+            m_asked ? *m_asked : xcb_query_pointer(m_connection, m_root);
+        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(m_connection, asked, nullptr);
+        m_asked = xcb_query_pointer(m_connection, m_root);
+        xcb_flush(m_connection);
         if (!reply)
             return {QCursor::pos(), false};
         const QPoint device(reply->root_x, reply->root_y);
@@ -208,6 +217,13 @@ public:
     }
 
 private:
+    void forgetQuestion() const
+    {
+        if (m_asked)
+            xcb_discard_reply(m_connection, m_asked->sequence);
+        m_asked.reset();
+    }
+
     // The server counts device pixels; Qt's global coordinates are logical ones.
     static QPointF toLogical(const QPoint &device)
     {
@@ -223,6 +239,8 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
+    // The question the last reading asked, for the next one to read.
+    mutable std::optional<xcb_query_pointer_cookie_t> m_asked;
     std::shared_ptr<SurfacePointer> m_panel;
     // Opened when the heartbeat first rests.
     std::unique_ptr<RawPointerEvents> m_events;
