@@ -200,6 +200,9 @@ void NotchController::wake()
     startPolling();
     // The pointer's arrival counts from now, as a heartbeat that never slept would have seen it.
     tick();
+    // A port may answer the next reading with the pointer as it was at this one: only the
+    // readings after it tell whether the pointer is still.
+    m_lastReading.reset();
 }
 
 void NotchController::restIfIdle(bool pointerStill)

@@ -565,6 +565,24 @@ TEST_F(NotchControllerTest, TheHeartbeatRestsWhileThePointerIsAwayAndWakesOnItsA
     EXPECT_FALSE(controller->isResting());
 }
 
+// The X server's port answers each reading with the pointer as it was at the reading before:
+// the first one after a wake repeats the wake's own, however the pointer moves.
+TEST_F(NotchControllerTest, AfterAWakeOnlyALaterReadingTellsThatThePointerIsStill)
+{
+    letRest(*fakes);
+    controller->settings().setShowMediaIndicator(false);
+    controller->start();
+    ticks(2, farAway);
+    ASSERT_TRUE(controller->isResting());
+    fakes->pointer->arrive({700, 600});
+    ticks(1, {700, 600});
+    EXPECT_FALSE(controller->isResting()) << "took the repeated reading for a still pointer";
+    ticks(1, {720, 600});
+    EXPECT_FALSE(controller->isResting());
+    ticks(1, {720, 600});
+    EXPECT_TRUE(controller->isResting());
+}
+
 TEST_F(NotchControllerTest, TheHeartbeatStaysAwakeWhileAnythingNeedsIt)
 {
     const auto still = [](QPointF at) { return [at](int) { return at; }; };
