@@ -52,6 +52,7 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_showBrightnessHUD = readBool(showBrightnessKey);
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
+    m_hideOverFullScreen = readBool(hideOverFullScreenKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -132,6 +133,12 @@ void AppSettings::setAnimateIndicator(bool on)
 void AppSettings::setClockAside(bool on)
 {
     assignBool(m_clockAside, on, clockAsideKey, &AppSettings::clockAsideChanged);
+}
+
+void AppSettings::setHideOverFullScreen(bool on)
+{
+    assignBool(m_hideOverFullScreen, on, hideOverFullScreenKey,
+               &AppSettings::hideOverFullScreenChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

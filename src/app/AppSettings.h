@@ -33,6 +33,8 @@ class AppSettings : public QObject
     Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator NOTIFY
                    animateIndicatorChanged)
     Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
+    Q_PROPERTY(bool hideOverFullScreen READ hideOverFullScreen WRITE setHideOverFullScreen NOTIFY
+                   hideOverFullScreenChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
@@ -44,6 +46,7 @@ public:
     static constexpr auto showBrightnessKey = "fenlo.showBrightness";
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
     static constexpr auto clockAsideKey = "fenlo.clockAside";
+    static constexpr auto hideOverFullScreenKey = "fenlo.hideOverFullScreen";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
     static constexpr double maxOpenDelay = 5.0;
 
@@ -72,6 +75,9 @@ public:
     // Whether the desktop's top-bar clock moves aside from under the notch, where it can.
     bool clockAside() const { return m_clockAside; }
     void setClockAside(bool on);
+    // Whether the notch gets out of the way of a full-screen window, where the desktop tells.
+    bool hideOverFullScreen() const { return m_hideOverFullScreen; }
+    void setHideOverFullScreen(bool on);
 
     // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
     QList<FenloTab> visibleTabs() const;
@@ -89,6 +95,7 @@ signals:
     void showBrightnessHUDChanged();
     void animateIndicatorChanged();
     void clockAsideChanged();
+    void hideOverFullScreenChanged();
 
 private:
     bool readBool(const char *key) const;
@@ -105,4 +112,5 @@ private:
     bool m_showBrightnessHUD = true;
     bool m_animateIndicator = true;
     bool m_clockAside = true;
+    bool m_hideOverFullScreen = true;
 };

@@ -44,6 +44,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
                                                                              objects.workspace)
                                        : nullptr)
 {
+    m_model->setReducedMotion(objects.reducedMotion);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     FileIcons::useInstalledThemeIfNone();
     m_engine->addImageProvider(QLatin1String(FileIconProvider::id), new FileIconProvider);

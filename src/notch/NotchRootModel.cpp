@@ -9,12 +9,15 @@
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
+#include "platform/ReducedMotion.h"
 #include "shelf/FileTray.h"
 
 namespace RootViewRules {
 
 CompactActivity activity(const ActivityInputs &in)
 {
+    if (in.hidden)
+        return CompactActivity::none;
     if (in.hudKind == HUDKind::volume)
         return CompactActivity::volume;
     if (in.hudKind == HUDKind::brightness)
@@ -50,6 +53,7 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
         connect(music, &MusicService::trackChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::expandedChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::notchSizeChanged, this, &NotchRootModel::changed);
+    connect(&state, &NotchState::hiddenChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showChargeNoticeChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showMediaIndicatorChanged, this, &NotchRootModel::changed);
 }
@@ -67,6 +71,7 @@ ActivityInputs NotchRootModel::activityInputs() const
     in.chargeNoticeAllowed = m_settings.showChargeNotice();
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
+    in.hidden = m_state.hidden();
     return in;
 }
 
@@ -105,6 +110,26 @@ double NotchRootModel::cornerRadius() const
 bool NotchRootModel::expanded() const
 {
     return m_state.expanded();
+}
+
+bool NotchRootModel::hidden() const
+{
+    return m_state.hidden();
+}
+
+int NotchRootModel::hideMilliseconds() const
+{
+    return m_motion && m_motion->reduceMotion() ? 0 : 200;
+}
+
+void NotchRootModel::setReducedMotion(ReducedMotion *motion)
+{
+    if (m_motion)
+        disconnect(m_motion, nullptr, this, nullptr);
+    m_motion = motion;
+    if (motion)
+        connect(motion, &ReducedMotion::changed, this, &NotchRootModel::changed);
+    emit changed();
 }
 
 bool NotchRootModel::acceptsDrop(const QList<QUrl> &urls) const

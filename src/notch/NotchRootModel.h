@@ -20,6 +20,7 @@ class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
+class ReducedMotion;
 class SerialQueue;
 namespace FilePaths {
 struct LocalFile;
@@ -33,11 +34,13 @@ struct ActivityInputs
     bool chargeNoticeRaised = false;
     bool mediaIndicatorAllowed = true;
     bool trackPlaying = false;
+    // The notch is hidden over a full-screen window: the activities wait until it is back.
+    bool hidden = false;
 };
 
 namespace RootViewRules {
 
-// First match wins: volume, brightness, charging, media, none.
+// None while hidden; else the first match wins: volume, brightness, charging, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
 
 // The black body: the whole panel when open; the notch, widened for an indicator, when not.
@@ -60,6 +63,9 @@ class NotchRootModel : public QObject
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
     Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
+    // Out of the way of a full-screen window, and how long the whole notch takes to fade.
+    Q_PROPERTY(bool hidden READ hidden NOTIFY changed)
+    Q_PROPERTY(int hideMilliseconds READ hideMilliseconds NOTIFY changed)
     // A menu drawn inside the panel, hung below the notch, while it is open there.
     Q_PROPERTY(MenuModel *panelMenu READ panelMenu NOTIFY panelMenuChanged)
 
@@ -76,6 +82,10 @@ public:
     double cornerRadius() const;
     bool expanded() const;
     int fadeMilliseconds() const { return 250; }
+    bool hidden() const;
+    // None where the user asked for reduced motion: the notch goes and comes at once.
+    int hideMilliseconds() const;
+    void setReducedMotion(ReducedMotion *motion);
 
     // Only local files can be dropped on the notch.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
@@ -108,4 +118,5 @@ private:
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;
+    ReducedMotion *m_motion = nullptr;
 };

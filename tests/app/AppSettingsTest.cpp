@@ -159,12 +159,13 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setShowBrightnessHUD(false);
     settings.setAnimateIndicator(false);
     settings.setClockAside(false);
+    settings.setHideOverFullScreen(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
     for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
                             "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
-                            "fenlo.clockAside"})
+                            "fenlo.clockAside", "fenlo.hideOverFullScreen"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);
@@ -172,6 +173,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     EXPECT_FALSE(reread.haptics());
     EXPECT_FALSE(reread.showVolumeHUD());
     EXPECT_FALSE(reread.clockAside());
+    EXPECT_FALSE(reread.hideOverFullScreen());
 }
 
 TEST_F(AppSettingsTest, EqualAssignmentIsStillWritten)

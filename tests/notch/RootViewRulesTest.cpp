@@ -33,6 +33,10 @@ TEST(RootViewRulesTest, ActivityFirstMatchWins)
         {{std::nullopt, true, false, true, true}, CompactActivity::media},
         {{std::nullopt, true, false, false, true}, CompactActivity::none},
         {{std::nullopt, true, false, true, false}, CompactActivity::none},
+        // Hidden over a full-screen window, every activity waits.
+        {{HUDKind::volume, true, true, true, true, true}, CompactActivity::none},
+        {{std::nullopt, true, true, true, true, true}, CompactActivity::none},
+        {{std::nullopt, true, false, true, true, true}, CompactActivity::none},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RootViewRules::activity(c.in), c.activity);
