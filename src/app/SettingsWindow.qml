@@ -143,6 +143,22 @@ ApplicationWindow {
                     visible: window.model.showsClockAside
                     toggle: window.model.clockAside
                 }
+                Toggle {
+                    objectName: "hideOverFullScreen"
+                    enabled: window.model.canHideOverFullScreen
+                    toggle: window.model.hideOverFullScreen
+                }
+                PlainText {
+                    objectName: "fullScreenNote"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.bottomMargin: 4
+                    text: window.model.fullScreenNote
+                    font.pointSize: window.font.pointSize * 0.9
+                    color: window.palette.placeholderText
+                    wrapMode: Text.Wrap
+                }
             }
 
             Section {
