@@ -33,6 +33,19 @@ protected:
         manager.setProcessEnvironment(env);
         manager.start("openbox", {"--sm-disable"});
         ASSERT_TRUE(manager.waitForStarted(5000)) << "openbox is not installed";
+        // Openbox writes its client list once it has started up; a window mapped earlier may be
+        // passed over.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QProcess xprop;
+                xprop.setProcessEnvironment(env);
+                xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"});
+                xprop.waitForFinished(3000);
+                const QByteArray output = xprop.readAllStandardOutput();
+                return output.contains("_NET_SUPPORTING_WM_CHECK(WINDOW)") &&
+                       output.contains("_NET_CLIENT_LIST(WINDOW)");
+            },
+            10000));
         if (GetParam()) {
             compositor.setProcessEnvironment(env);
             compositor.start("xcompmgr", {});
