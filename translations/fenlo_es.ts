@@ -239,6 +239,32 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
     </message>
 </context>
 <context>
+    <name>CompactView</name>
+    <message>
+        <source>Disconnected</source>
+        <translation>Desconectado</translation>
+    </message>
+</context>
+<context>
+    <name>ExpandedView</name>
+    <message>
+        <source>a program</source>
+        <translation>un programa</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Micrófono</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Cámara</translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>Panel tabs</source>
@@ -303,6 +329,14 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
     <message>
         <source>Brightness changes</source>
         <translation>Cambios de brillo</translation>
+    </message>
+    <message>
+        <source>Microphone or camera in use</source>
+        <translation>Micrófono o cámara en uso</translation>
+    </message>
+    <message>
+        <source>Bluetooth devices</source>
+        <translation>Dispositivos Bluetooth</translation>
     </message>
     <message>
         <source>General</source>

@@ -53,6 +53,8 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
     m_hideOverFullScreen = readBool(hideOverFullScreenKey);
+    m_showPrivacy = readBool(showPrivacyKey);
+    m_showBluetooth = readBool(showBluetoothKey);
 }
 
 // Only a real boolean counts; the INI store keeps booleans as "true" and "false".
@@ -139,6 +141,16 @@ void AppSettings::setHideOverFullScreen(bool on)
 {
     assignBool(m_hideOverFullScreen, on, hideOverFullScreenKey,
                &AppSettings::hideOverFullScreenChanged);
+}
+
+void AppSettings::setShowPrivacy(bool on)
+{
+    assignBool(m_showPrivacy, on, showPrivacyKey, &AppSettings::showPrivacyChanged);
+}
+
+void AppSettings::setShowBluetooth(bool on)
+{
+    assignBool(m_showBluetooth, on, showBluetoothKey, &AppSettings::showBluetoothChanged);
 }
 
 QList<FenloTab> AppSettings::visibleTabs() const

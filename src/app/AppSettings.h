@@ -35,6 +35,9 @@ class AppSettings : public QObject
     Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
     Q_PROPERTY(bool hideOverFullScreen READ hideOverFullScreen WRITE setHideOverFullScreen NOTIFY
                    hideOverFullScreenChanged)
+    Q_PROPERTY(bool showPrivacy READ showPrivacy WRITE setShowPrivacy NOTIFY showPrivacyChanged)
+    Q_PROPERTY(
+        bool showBluetooth READ showBluetooth WRITE setShowBluetooth NOTIFY showBluetoothChanged)
 
 public:
     static constexpr auto hiddenTabsKey = "fenlo.hiddenTabs";
@@ -47,6 +50,8 @@ public:
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
     static constexpr auto clockAsideKey = "fenlo.clockAside";
     static constexpr auto hideOverFullScreenKey = "fenlo.hideOverFullScreen";
+    static constexpr auto showPrivacyKey = "fenlo.showPrivacy";
+    static constexpr auto showBluetoothKey = "fenlo.showBluetooth";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
     static constexpr double maxOpenDelay = 5.0;
 
@@ -78,6 +83,12 @@ public:
     // Whether the notch gets out of the way of a full-screen window, where the desktop tells.
     bool hideOverFullScreen() const { return m_hideOverFullScreen; }
     void setHideOverFullScreen(bool on);
+    // Microphone and camera in use: watched and shown only while on.
+    bool showPrivacy() const { return m_showPrivacy; }
+    void setShowPrivacy(bool on);
+    // Bluetooth devices coming, going and running low: watched and shown only while on.
+    bool showBluetooth() const { return m_showBluetooth; }
+    void setShowBluetooth(bool on);
 
     // The tabs of the tab bar, in their fixed order; never empty (music when all are hidden).
     QList<FenloTab> visibleTabs() const;
@@ -96,6 +107,8 @@ signals:
     void animateIndicatorChanged();
     void clockAsideChanged();
     void hideOverFullScreenChanged();
+    void showPrivacyChanged();
+    void showBluetoothChanged();
 
 private:
     bool readBool(const char *key) const;
@@ -113,4 +126,6 @@ private:
     bool m_animateIndicator = true;
     bool m_clockAside = true;
     bool m_hideOverFullScreen = true;
+    bool m_showPrivacy = true;
+    bool m_showBluetooth = true;
 };

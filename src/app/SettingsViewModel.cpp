@@ -134,6 +134,12 @@ SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem
         storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Brightness changes")),
                     &AppSettings::showBrightnessHUD, &AppSettings::setShowBrightnessHUD,
                     &AppSettings::showBrightnessHUDChanged),
+        storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Microphone or camera in use")),
+                    &AppSettings::showPrivacy, &AppSettings::setShowPrivacy,
+                    &AppSettings::showPrivacyChanged),
+        storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Bluetooth devices")),
+                    &AppSettings::showBluetooth, &AppSettings::setShowBluetooth,
+                    &AppSettings::showBluetoothChanged),
     };
 
     // Read once here and after each request: the desktop may refuse the change (a folder that

@@ -57,13 +57,19 @@ BatteryService::BatteryService(PowerSources &sources, TimerSource &timers, QObje
 {
 }
 
+BatteryService::~BatteryService() = default;
+
 void BatteryService::start()
 {
     refresh();
-    if (!m_watching && m_sources.watch()) {
+    if (m_watching || m_poll)
+        return;
+    if (m_sources.watch()) {
         m_watching = true;
         connect(&m_sources, &PowerSources::changed, this, &BatteryService::refresh);
+        return;
     }
+    m_poll = m_timers.startRepeating(pollSeconds, pollSeconds / 10, [this] { refresh(); });
 }
 
 void BatteryService::refresh()

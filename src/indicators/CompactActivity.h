@@ -16,6 +16,10 @@ enum class CompactActivity
 {
     none,
     charging,
+    // A Bluetooth device came, went or runs low.
+    bluetooth,
+    // A microphone or a camera is in use.
+    privacy,
     media,
     volume,
     brightness

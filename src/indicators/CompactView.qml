@@ -10,14 +10,29 @@ Item {
 
     Item {
         id: left
-        width: 52
+        width: view.model.slotWidth
         height: parent.height
-        Symbol {
+        Row {
             anchors.centerIn: parent
+            spacing: 5
             visible: !view.model.leftIsArtwork && view.model.leftSymbol !== ""
-            name: view.model.leftSymbol
-            size: view.model.leftSize * 1.4
-            color: view.model.color
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: view.model.leftSymbol
+                size: view.model.leftSize * 1.4
+                color: view.model.color
+            }
+            // A device's name, cut to what the slot holds.
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                width: Math.min(implicitWidth, left.width - 32)
+                text: view.model.leftText
+                elide: Text.ElideRight
+                color: view.model.color
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
         }
         CoverView {
             anchors.centerIn: parent
@@ -30,14 +45,16 @@ Item {
     }
 
     Item {
-        width: 52
+        width: view.model.slotWidth
         height: parent.height
         anchors.right: parent.right
         PlainText {
             anchors.centerIn: parent
             visible: view.model.rightText !== ""
+            width: Math.min(implicitWidth, parent.width - 8)
+            elide: Text.ElideRight
             text: view.model.rightText
-            color: view.model.color
+            color: view.model.rightColor
             font.pixelSize: 12
             font.weight: Font.DemiBold
         }
@@ -46,6 +63,25 @@ Item {
             visible: view.model.rightSymbol === "waveform"
             animating: view.model.animateWave
             color: view.model.color
+        }
+        // A microphone or a camera in use: a dot of its colour each.
+        Row {
+            anchors.centerIn: parent
+            spacing: 5
+            Rectangle {
+                visible: view.model.microphoneDot
+                width: 8
+                height: 8
+                radius: 4
+                color: view.model.microphoneColor
+            }
+            Rectangle {
+                visible: view.model.cameraDot
+                width: 8
+                height: 8
+                radius: 4
+                color: view.model.cameraColor
+            }
         }
     }
 }

@@ -18,6 +18,10 @@ HUDService::HUDService(AudioOutput &audio, Brightness &brightness, TimerSource &
         checkVolume();
     });
     connect(&audio, &AudioOutput::deviceChanged, this, &HUDService::checkVolume);
+    connect(&brightness, &Brightness::changed, this, [this] {
+        if (m_brightnessEnabled)
+            checkBrightness();
+    });
 }
 
 void HUDService::start()
@@ -25,6 +29,10 @@ void HUDService::start()
     m_volumeListening = m_audio.listenForDefaultDevice() && observeCurrentDevice();
     // The first reading only sets the reference: nothing shows at launch.
     checkVolume();
+    if (!m_brightnessWatching && m_brightness.watch()) {
+        m_brightnessWatching = true;
+        checkBrightness();
+    }
 }
 
 bool HUDService::observeCurrentDevice()
@@ -61,10 +69,18 @@ void HUDService::checkVolume()
 void HUDService::poll(bool volume, bool brightness)
 {
     m_volumeEnabled = volume;
+    // Changes told of while the setting was off were not read; the level now is compared with
+    // the reference from before.
+    const bool brightnessBackOn = brightness && !m_brightnessEnabled;
+    m_brightnessEnabled = brightness;
     if (!m_volumeListening)
         checkVolume();
-    if (!brightness)
-        return;
+    if (brightness && (!m_brightnessWatching || brightnessBackOn))
+        checkBrightness();
+}
+
+void HUDService::checkBrightness()
+{
     const auto reading = m_brightness.read();
     // Not a number is no reading: NaN as the reference would never again differ enough.
     if (!reading || !std::isfinite(*reading))

@@ -15,7 +15,8 @@ class Brightness;
 class TimerSource;
 
 // Notices volume, mute and brightness changes and shows each for 1.5 s after the last one.
-// Levels stay 32-bit floats for every comparison, as the audio system reports them.
+// Levels stay 32-bit floats for every comparison, as the audio system reports them. The audio
+// system and the kernel tell of changes; where either cannot, poll() reads that level itself.
 class HUDService : public QObject
 {
     Q_OBJECT
@@ -34,8 +35,12 @@ public:
     double value() const { return m_value; }
     bool muted() const { return m_muted; }
     bool isListening() const { return m_volumeListening; }
+    bool isWatchingBrightness() const { return m_brightnessWatching; }
 
     void start();
+    // Which changes show, as the settings say. Where the system tells of both kinds of change
+    // (isListening() and isWatchingBrightness()) it reads nothing, except the brightness when
+    // its setting comes back on: needed then only when the settings change.
     void poll(bool volume, bool brightness);
 
 signals:
@@ -46,6 +51,7 @@ signals:
 private:
     bool observeCurrentDevice();
     void checkVolume();
+    void checkBrightness();
     void show(HUDKind kind, double value, bool muted);
 
     AudioOutput &m_audio;
@@ -60,5 +66,7 @@ private:
     qint64 m_token = 0;
     bool m_volumeEnabled = true;
     bool m_volumeListening = false;
+    bool m_brightnessEnabled = true;
+    bool m_brightnessWatching = false;
     QSet<quint32> m_observedDevices;
 };

@@ -68,13 +68,40 @@ Item {
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
-            PlainText {
+            Row {
                 width: parent.width
-                text: view.model.playerName
-                visible: text !== ""
-                color: Qt.rgba(1, 1, 1, 0.4)
-                font.pixelSize: 11
-                wrapMode: Text.Wrap
+                spacing: 8
+                visible: player.text !== "" || output.text !== ""
+                PlainText {
+                    id: player
+                    width: Math.min(implicitWidth,
+                                    output.text !== "" ? parent.width / 2 : parent.width)
+                    text: view.model.playerName
+                    visible: text !== ""
+                    color: Qt.rgba(1, 1, 1, 0.4)
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                }
+                // The Bluetooth device the sound plays through.
+                Row {
+                    spacing: 3
+                    visible: output.text !== ""
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: view.model.outputSymbol
+                        size: 12
+                        color: Qt.rgba(1, 1, 1, 0.4)
+                    }
+                    PlainText {
+                        id: output
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, view.width / 3)
+                        text: view.model.outputText
+                        color: Qt.rgba(1, 1, 1, 0.4)
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                }
             }
             Item {
                 width: 1

@@ -4,6 +4,8 @@
 
 #include "common/BoundedRead.h"
 #include "common/OutsideText.h"
+#include "indicators/BluetoothService.h"
+#include "indicators/CompactViewModel.h"
 #include "media/MusicService.h"
 #include "platform/Clock.h"
 
@@ -100,6 +102,36 @@ QString MusicViewModel::title() const
 QString MusicViewModel::artist() const
 {
     return hasTrack() ? OutsideText::oneLine(m_music.track()->artist) : QString();
+}
+
+void MusicViewModel::setBluetooth(BluetoothService *bluetooth)
+{
+    if (bluetooth == m_bluetooth)
+        return;
+    if (m_bluetooth)
+        disconnect(m_bluetooth, nullptr, this, nullptr);
+    m_bluetooth = bluetooth;
+    if (bluetooth)
+        connect(bluetooth, &BluetoothService::outputDeviceChanged, this,
+                &MusicViewModel::outputChanged);
+    emit outputChanged();
+}
+
+QString MusicViewModel::outputText() const
+{
+    const auto device = m_bluetooth ? m_bluetooth->outputDevice() : std::nullopt;
+    if (!device)
+        return {};
+    QString text = CompactViewRules::cutName(device->name);
+    if (device->battery)
+        text += QStringLiteral("  ") + QString::number(*device->battery) + QLatin1Char('%');
+    return text;
+}
+
+QString MusicViewModel::outputSymbol() const
+{
+    const auto device = m_bluetooth ? m_bluetooth->outputDevice() : std::nullopt;
+    return device ? CompactViewRules::deviceSymbol(device->icon) : QString();
 }
 
 QString MusicViewModel::playerName() const

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class BluetoothService;
 class Clock;
 class MusicService;
 class QNetworkAccessManager;
@@ -43,6 +44,8 @@ class MusicViewModel : public QObject
     Q_PROPERTY(QString playPauseHelp READ playPauseHelp NOTIFY changed)
     Q_PROPERTY(QString previousHelp READ previousHelp CONSTANT)
     Q_PROPERTY(QString nextHelp READ nextHelp CONSTANT)
+    Q_PROPERTY(QString outputText READ outputText NOTIFY outputChanged)
+    Q_PROPERTY(QString outputSymbol READ outputSymbol NOTIFY outputChanged)
 
 public:
     MusicViewModel(MusicService &music, Clock &clock, QObject *parent = nullptr);
@@ -64,6 +67,11 @@ public:
     QString playPauseHelp() const;
     QString previousHelp() const;
     QString nextHelp() const;
+    // The Bluetooth device the sound plays through, with its battery: "WH-1000XM4 80%"; empty
+    // when it plays elsewhere.
+    QString outputText() const;
+    QString outputSymbol() const;
+    void setBluetooth(BluetoothService *bluetooth);
 
     Q_INVOKABLE void previous();
     Q_INVOKABLE void playPause();
@@ -77,6 +85,7 @@ signals:
     void changed();
     void coverChanged();
     void positionChanged();
+    void outputChanged();
 
 private:
     double currentPosition() const;
@@ -85,6 +94,7 @@ private:
 
     MusicService &m_music;
     Clock &m_clock;
+    BluetoothService *m_bluetooth = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QUrl m_coverUrl;
     QImage m_urlCover;

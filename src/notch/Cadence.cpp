@@ -13,3 +13,9 @@ PacedCalls pacedCalls(const CadenceInputs &in)
     calls.monitor = in.expanded && every(25) && in.activeTab == FenloTab::monitor;
     return calls;
 }
+
+bool mayRest(const RestInputs &in)
+{
+    return !in.expanded && !in.held && !in.hovering && in.pointerStill && !in.clipboardPolls &&
+           !in.hudPolls && !in.musicPolls;
+}

@@ -41,6 +41,43 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
+            // A dot for a microphone or a camera in use; resting on it names who.
+            Repeater {
+                model: [
+                    { on: view.model.microphoneInUse, color: view.model.microphoneColor,
+                      text: view.model.microphoneText },
+                    { on: view.model.cameraInUse, color: view.model.cameraColor,
+                      text: view.model.cameraText }
+                ]
+                delegate: Item {
+                    required property var modelData
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: modelData.on
+                    width: 12
+                    height: 16
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: modelData.color
+                    }
+                    MouseArea {
+                        id: dotArea
+                        anchors.fill: parent
+                        anchors.margins: -3
+                        hoverEnabled: true
+                    }
+                    ToolTipBubble {
+                        target: dotArea
+                        text: modelData.text
+                        maximumWidth: 300
+                        anchors.top: parent.bottom
+                        anchors.topMargin: 4
+                        anchors.right: parent.right
+                    }
+                }
+            }
             Row {
                 spacing: 4
                 Symbol {

@@ -5,9 +5,12 @@
 #include "app/AppSettings.h"
 #include "indicators/BatteryService.h"
 #include "indicators/CompactViewModel.h"
+#include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
 #include "notch/NotchState.h"
 #include "shelf/CountdownTimer.h"
+
+#include <QCoreApplication>
 
 namespace ExpandedViewRules {
 
@@ -40,7 +43,67 @@ TabLook tabLook(bool isActive)
     return isActive ? TabLook{1.0, 0.18} : TabLook{0.55, 0.0};
 }
 
+QString usersText(const char *device, const QStringList &users)
+{
+    QStringList names;
+    for (const QString &user : users)
+        names.append(user.isEmpty() ? QCoreApplication::translate("ExpandedView", "a program")
+                                    : user);
+    return QCoreApplication::translate("ExpandedView", "%1: %2")
+        .arg(QCoreApplication::translate("ExpandedView", device), names.join(QStringLiteral(", ")));
+}
+
 } // namespace ExpandedViewRules
+
+void ExpandedViewModel::setPrivacy(PrivacyService *privacy)
+{
+    if (privacy == m_privacy)
+        return;
+    if (m_privacy)
+        disconnect(m_privacy, nullptr, this, nullptr);
+    m_privacy = privacy;
+    if (privacy) {
+        connect(privacy, &PrivacyService::microphoneChanged, this,
+                &ExpandedViewModel::privacyChanged);
+        connect(privacy, &PrivacyService::cameraChanged, this, &ExpandedViewModel::privacyChanged);
+    }
+    emit privacyChanged();
+}
+
+bool ExpandedViewModel::microphoneInUse() const
+{
+    return m_privacy && m_privacy->microphoneInUse();
+}
+
+bool ExpandedViewModel::cameraInUse() const
+{
+    return m_privacy && m_privacy->cameraInUse();
+}
+
+QString ExpandedViewModel::microphoneText() const
+{
+    return microphoneInUse()
+               ? ExpandedViewRules::usersText(QT_TRANSLATE_NOOP("ExpandedView", "Microphone"),
+                                              m_privacy->microphoneUsers())
+               : QString();
+}
+
+QString ExpandedViewModel::cameraText() const
+{
+    return cameraInUse() ? ExpandedViewRules::usersText(QT_TRANSLATE_NOOP("ExpandedView", "Camera"),
+                                                        m_privacy->cameraUsers())
+                         : QString();
+}
+
+QColor ExpandedViewModel::microphoneColor() const
+{
+    return CompactViewModel::microphoneOrange;
+}
+
+QColor ExpandedViewModel::cameraColor() const
+{
+    return CompactViewModel::cameraGreen;
+}
 
 ExpandedViewModel::ExpandedViewModel(NotchState &state, AppSettings &settings, MusicService *music,
                                      BatteryService *battery, CountdownTimer *countdown,

@@ -18,6 +18,7 @@ class BatteryService;
 class CountdownTimer;
 class MusicService;
 class NotchState;
+class PrivacyService;
 
 namespace ExpandedViewRules {
 
@@ -32,6 +33,10 @@ struct TabLook
     double capsuleOpacity;
 };
 TabLook tabLook(bool isActive);
+
+// "Microphone: parecord, Firefox": what a header dot lists, in the user's language; a program
+// that could not be named is "a program".
+QString usersText(const char *device, const QStringList &users);
 
 } // namespace ExpandedViewRules
 
@@ -53,6 +58,12 @@ class ExpandedViewModel : public QObject
     Q_PROPERTY(QString batterySymbol READ batterySymbol NOTIFY batteryChanged)
     Q_PROPERTY(QColor batteryColor READ batteryColor NOTIFY batteryChanged)
     Q_PROPERTY(bool showsTint READ showsTint NOTIFY tintChanged)
+    Q_PROPERTY(bool microphoneInUse READ microphoneInUse NOTIFY privacyChanged)
+    Q_PROPERTY(bool cameraInUse READ cameraInUse NOTIFY privacyChanged)
+    Q_PROPERTY(QString microphoneText READ microphoneText NOTIFY privacyChanged)
+    Q_PROPERTY(QString cameraText READ cameraText NOTIFY privacyChanged)
+    Q_PROPERTY(QColor microphoneColor READ microphoneColor CONSTANT)
+    Q_PROPERTY(QColor cameraColor READ cameraColor CONSTANT)
 
 public:
     // `music` may be absent (tests of the tab bar alone).
@@ -81,6 +92,15 @@ public:
     QString batterySymbol() const;
     QColor batteryColor() const;
 
+    // A dot for each device in use, whose tooltip names the programs.
+    void setPrivacy(PrivacyService *privacy);
+    bool microphoneInUse() const;
+    bool cameraInUse() const;
+    QString microphoneText() const;
+    QString cameraText() const;
+    QColor microphoneColor() const;
+    QColor cameraColor() const;
+
     Q_INVOKABLE void selectTab(const QString &id);
 
     // Where today's date and the locale come from; tests fix both.
@@ -91,6 +111,7 @@ signals:
     void statusChanged();
     void tintChanged();
     void batteryChanged();
+    void privacyChanged();
 
 private:
     FenloTab active() const;
@@ -101,6 +122,7 @@ private:
     MusicService *m_music;
     BatteryService *m_battery;
     CountdownTimer *m_countdown;
+    PrivacyService *m_privacy = nullptr;
     std::function<QDate()> m_today = &QDate::currentDate;
     QLocale m_locale = QLocale::system();
     QString m_statusText;

@@ -8,12 +8,30 @@
 #include <QPainter>
 #include <QPalette>
 
-NotchBodyItem::NotchBodyItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+SpringFrames::SpringFrames(std::function<void(double)> step, QObject *parent)
+    : QAbstractAnimation(parent), m_step(std::move(step))
+{
+}
+
+void SpringFrames::updateCurrentTime(int currentTime)
+{
+    // A late frame still lands where the curve is at this moment.
+    const double seconds = std::min((currentTime - m_lastTime) / 1000.0, 0.1);
+    m_lastTime = currentTime;
+    if (seconds > 0)
+        m_step(seconds);
+}
+
+void SpringFrames::updateState(State newState, State)
+{
+    if (newState == Running)
+        m_lastTime = currentTime();
+}
+
+NotchBodyItem::NotchBodyItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent), m_frames([this](double seconds) { advance(seconds); })
 {
     setAntialiasing(true);
-    m_frames.setInterval(16);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, &NotchBodyItem::onFrame);
 }
 
 void NotchBodyItem::setTargetSize(const QSizeF &size)
@@ -51,10 +69,8 @@ void NotchBodyItem::animate()
         m_placed = true;
         return;
     }
-    if (!m_frames.isActive()) {
-        m_clock.start();
+    if (m_frames.state() != QAbstractAnimation::Running)
         m_frames.start();
-    }
 }
 
 void NotchBodyItem::finishAnimation()
@@ -64,13 +80,6 @@ void NotchBodyItem::finishAnimation()
     m_height = {m_targetSize.height(), 0};
     m_radius = {m_targetRadius, 0};
     applyState();
-}
-
-void NotchBodyItem::onFrame()
-{
-    // A late frame still lands where the curve is at this moment.
-    const double seconds = std::min(m_clock.restart() / 1000.0, 0.1);
-    advance(seconds);
 }
 
 void NotchBodyItem::advance(double seconds)

@@ -4,13 +4,32 @@
 
 #include "notch/Spring.h"
 
+#include <QAbstractAnimation>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QSizeF>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// Calls `step` with the seconds since its last call on each tick of Qt's animation timer, for
+// as long as it runs. That timer advances Qt Quick's own animations too, all in one go, so a
+// frame that moves a spring and a fade is drawn once; it sleeps while nothing runs.
+class SpringFrames : public QAbstractAnimation
+{
+public:
+    explicit SpringFrames(std::function<void(double)> step, QObject *parent = nullptr);
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int currentTime) override;
+    void updateState(State newState, State oldState) override;
+
+private:
+    std::function<void(double)> m_step;
+    int m_lastTime = 0;
+};
 
 // The black notch body. It follows its target size and corner radius with one spring, and
 // reports its outline in window coordinates so the window can be cut to it.
@@ -38,7 +57,7 @@ public:
     void setOutlineOpacity(double opacity);
     double radius() const { return m_radius.value; }
 
-    bool isAnimating() const { return m_frames.isActive(); }
+    bool isAnimating() const { return m_frames.state() == QAbstractAnimation::Running; }
     // Jumps to the target at once (for still pictures).
     Q_INVOKABLE void finishAnimation();
     // Advances the spring by `seconds`.
@@ -58,7 +77,6 @@ protected:
 
 private:
     void animate();
-    void onFrame();
     void applyState();
     void emitShape();
 
@@ -69,6 +87,5 @@ private:
     Spring::State m_width, m_height, m_radius;
     bool m_placed = false;
     bool m_applying = false;
-    QTimer m_frames;
-    QElapsedTimer m_clock;
+    SpringFrames m_frames;
 };

@@ -5,7 +5,9 @@
 #include "app/AppSettings.h"
 #include "calendar/CalendarService.h"
 #include "indicators/BatteryService.h"
+#include "indicators/BluetoothService.h"
 #include "indicators/HUDService.h"
+#include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
 #include "monitor/ResourceMonitor.h"
 #include "notch/Cadence.h"
@@ -42,7 +44,11 @@ NotchController::NotchController(QSettings &store, Platform platform, QObject *p
       m_clipboard(std::make_unique<ClipboardService>(*m_platform.pasteboard)),
       m_monitor(std::make_unique<ResourceMonitor>(ResourceMonitor::Ports{
           *m_platform.processLister, *m_platform.memoryCounters, m_platform.workspace.get()})),
-      m_note(std::make_unique<QuickNote>(store, *m_platform.timers))
+      m_note(std::make_unique<QuickNote>(store, *m_platform.timers)),
+      m_privacy(std::make_unique<PrivacyService>(*m_platform.audioOutput, *m_platform.cameras,
+                                                 m_platform.workspace.get())),
+      m_bluetooth(std::make_unique<BluetoothService>(*m_platform.bluetooth, *m_platform.audioOutput,
+                                                     *m_platform.timers))
 {
 }
 
@@ -60,7 +66,7 @@ void NotchController::start()
                           m_hud.get(), m_clipboard.get(), m_platform.clock.get(),
                           m_platform.reducedMotion.get(), m_countdown.get(), m_note.get(),
                           m_tray.get(), m_platform.workspace.get(), m_platform.deviceSharing.get(),
-                          m_monitor.get(), m_calendar.get()});
+                          m_monitor.get(), m_calendar.get(), m_privacy.get(), m_bluetooth.get()});
         if (NotchBodyItem *body = m_rootHost->body()) {
             connect(body, &NotchBodyItem::shapeChanged, this,
                     [this](const QPainterPath &shape) { m_panel->setBodyShape(shape); });
@@ -101,6 +107,31 @@ void NotchController::start()
     m_hud->start();
     m_music->start();
     m_music->refresh();
+    m_privacy->setWatching(m_settings->showPrivacy());
+    connect(m_settings.get(), &AppSettings::showPrivacyChanged, this,
+            [this] { m_privacy->setWatching(m_settings->showPrivacy()); });
+    m_bluetooth->setWatching(m_settings->showBluetooth());
+    connect(m_settings.get(), &AppSettings::showBluetoothChanged, this,
+            [this] { m_bluetooth->setWatching(m_settings->showBluetooth()); });
+
+    // What the heartbeat paces may need it again.
+    const auto keepClipboard = [this] {
+        m_clipboard->setKept(!m_settings->isHidden(FenloTab::clipboard));
+    };
+    keepClipboard();
+    connect(m_settings.get(), &AppSettings::hiddenTabsChanged, this, keepClipboard);
+    // The HUD needs its settings only when they change, where the system tells of its levels.
+    const auto pollHud = [this] {
+        m_hud->poll(m_settings->showVolumeHUD(), m_settings->showBrightnessHUD());
+    };
+    for (const auto changed :
+         {&AppSettings::showVolumeHUDChanged, &AppSettings::showBrightnessHUDChanged})
+        connect(m_settings.get(), changed, this, pollHud);
+    for (const auto changed :
+         {&AppSettings::hiddenTabsChanged, &AppSettings::showVolumeHUDChanged,
+          &AppSettings::showBrightnessHUDChanged, &AppSettings::showMediaIndicatorChanged})
+        connect(m_settings.get(), changed, this, &NotchController::wake);
+    connect(m_music.get(), &MusicService::usesSystemMediaChanged, this, &NotchController::wake);
 
     const auto placeClock = [this] { m_platform.topBar->setClockAside(m_settings->clockAside()); };
     placeClock();
@@ -151,14 +182,58 @@ void NotchController::watchPointer()
 
 void NotchController::startPolling()
 {
+    if (m_resting) {
+        m_platform.pointer->cancelWake();
+        m_resting = false;
+    }
     if (m_poll)
         return;
+    m_lastReading.reset();
     m_poll = m_platform.timers->startRepeating(tickInterval, tickTolerance, [this] { tick(); });
 }
 
 void NotchController::stopPolling()
 {
+    if (m_resting) {
+        m_platform.pointer->cancelWake();
+        m_resting = false;
+    }
     m_poll.reset();
+}
+
+void NotchController::wake()
+{
+    if (!m_resting)
+        return;
+    startPolling();
+    // The pointer's arrival counts from now, as a heartbeat that never slept would have seen it.
+    tick();
+}
+
+void NotchController::restIfIdle(bool pointerStill)
+{
+    const bool showsVolume = m_settings->showVolumeHUD();
+    const bool showsBrightness = m_settings->showBrightnessHUD();
+    const RestInputs inputs{
+        m_state->expanded(),
+        (m_openMenu && m_openMenu->isOpen()) || m_presenting > 0,
+        m_hover.hoverTicks > 0,
+        pointerStill,
+        !m_settings->isHidden(FenloTab::clipboard) && m_clipboard->needsPolling(),
+        (showsVolume && !m_hud->isListening()) ||
+            (showsBrightness && !m_hud->isWatchingBrightness()),
+        m_settings->showMediaIndicator() && !m_music->usesSystemMedia(),
+    };
+    if (!mayRest(inputs) || !m_poll)
+        return;
+    QPointer<NotchController> self(this);
+    if (!m_platform.pointer->wakeOnArrival([self] {
+            if (self)
+                self->wake();
+        }))
+        return;
+    m_poll.reset();
+    m_resting = true;
 }
 
 void NotchController::stop()
@@ -175,6 +250,8 @@ void NotchController::tick()
         return;
     ++m_tickCount;
     const PointerReading pointer = m_platform.pointer->read();
+    const bool pointerStill = m_lastReading == pointer;
+    m_lastReading = pointer;
 
     paceServices();
 
@@ -212,6 +289,7 @@ void NotchController::tick()
         collapse();
         break;
     }
+    restIfIdle(pointerStill);
 }
 
 void NotchController::paceServices()
@@ -275,6 +353,7 @@ void NotchController::present()
     if (!m_panel)
         return;
     m_presenting = presentTicks;
+    wake();
     if (!m_state->expanded())
         expand();
 }
@@ -294,6 +373,7 @@ void NotchController::showMenu(MenuModel &menu, std::optional<QPointF> at)
     m_openMenu = &menu;
     m_hover.hoverTicks = 0;
     m_hover.awayTicks = 0;
+    wake();
     m_openMenuWatch = connect(&menu, &MenuModel::openChanged, this, [this] {
         if (m_openMenu && !m_openMenu->isOpen())
             menuClosed();

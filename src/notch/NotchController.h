@@ -14,6 +14,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class CalendarService;
 class ClipboardService;
 class CountdownTimer;
@@ -23,6 +24,7 @@ class MenuModel;
 class MusicService;
 class NotchRootHost;
 class NotchState;
+class PrivacyService;
 class QSettings;
 class QuickNote;
 class ResourceMonitor;
@@ -56,6 +58,8 @@ public:
     ClipboardService &clipboard() const { return *m_clipboard; }
     ResourceMonitor &monitor() const { return *m_monitor; }
     QuickNote &note() const { return *m_note; }
+    PrivacyService &privacy() const { return *m_privacy; }
+    BluetoothService &bluetooth() const { return *m_bluetooth; }
 
     void start();
     // Measures the notch on the chosen screen and places the panel over it.
@@ -85,6 +89,8 @@ public:
     // Whether the desktop's top-bar clock can be moved aside from under the notch.
     bool canMoveClock() const { return m_platform.topBar->canMoveClock(); }
     bool isPolling() const { return m_poll != nullptr; }
+    // The heartbeat rests until the pointer port tells of the pointer's arrival.
+    bool isResting() const { return m_resting; }
     qint64 tickCount() const { return m_tickCount; }
     QRectF collapsedRect() const { return m_collapsedRect; }
     PanelWindow *panel() const { return m_panel.get(); }
@@ -94,6 +100,10 @@ private:
     void collapse();
     // Tells the pointer port which area matters now.
     void watchPointer();
+    // Lets the heartbeat rest when nothing it does can change anything until the pointer
+    // comes; wake() starts it again, with a tick at once.
+    void restIfIdle(bool pointerStill);
+    void wake();
     void paceServices();
     void menuClosed();
     bool isOnAScreen(const QPointF &point) const;
@@ -114,6 +124,10 @@ private:
     std::unique_ptr<ResourceMonitor> m_monitor;
     // The notes tab's text, kept apart from the shared objects as the tab's own state.
     std::unique_ptr<QuickNote> m_note;
+    // Microphone and camera use, watched while its setting is on.
+    std::unique_ptr<PrivacyService> m_privacy;
+    // Bluetooth devices, watched while their setting is on.
+    std::unique_ptr<BluetoothService> m_bluetooth;
 
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<NotchRootHost> m_rootHost;
@@ -123,6 +137,8 @@ private:
     // The frame of the screen the notch is on.
     QRectF m_screenFrame;
     HoverTracker m_hover;
+    std::optional<PointerReading> m_lastReading;
+    bool m_resting = false;
     qint64 m_tickCount = 0;
     // Ticks left of a presentation.
     int m_presenting = 0;

@@ -45,6 +45,11 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
                                        : nullptr)
 {
     m_model->setReducedMotion(objects.reducedMotion);
+    m_model->setPrivacy(objects.privacy);
+    m_expandedModel->setPrivacy(objects.privacy);
+    m_model->setBluetooth(objects.bluetooth);
+    m_compactModel->setBluetooth(objects.bluetooth);
+    m_musicModel->setBluetooth(objects.bluetooth);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     FileIcons::useInstalledThemeIfNone();
     m_engine->addImageProvider(QLatin1String(FileIconProvider::id), new FileIconProvider);

@@ -8,6 +8,7 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class CalendarService;
 class CalendarViewModel;
 class ClipboardService;
@@ -29,6 +30,7 @@ class NotchBodyItem;
 class NotchRootModel;
 class NotchState;
 class NotesViewModel;
+class PrivacyService;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -56,6 +58,10 @@ struct SharedObjects
     ResourceMonitor *monitor = nullptr;
     // Without it the calendar tab stays empty.
     CalendarService *calendar = nullptr;
+    // Without it no microphone or camera shows in use.
+    PrivacyService *privacy = nullptr;
+    // Without it no Bluetooth device shows.
+    BluetoothService *bluetooth = nullptr;
 };
 
 // Builds the root view into a window and keeps it filling the window.

@@ -5,7 +5,9 @@
 #include "app/AppSettings.h"
 #include "common/SerialQueue.h"
 #include "indicators/BatteryService.h"
+#include "indicators/BluetoothService.h"
 #include "indicators/HUDService.h"
+#include "indicators/PrivacyService.h"
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
@@ -24,16 +26,25 @@ CompactActivity activity(const ActivityInputs &in)
         return CompactActivity::brightness;
     if (in.chargeNoticeAllowed && in.chargeNoticeRaised)
         return CompactActivity::charging;
+    if (in.bluetoothNotice)
+        return CompactActivity::bluetooth;
+    if (in.microphoneInUse || in.cameraInUse)
+        return CompactActivity::privacy;
     if (in.mediaIndicatorAllowed && in.trackPlaying)
         return CompactActivity::media;
     return CompactActivity::none;
+}
+
+double slotWidth(CompactActivity activity)
+{
+    return activity == CompactActivity::bluetooth ? 130 : indicatorExtraWidth / 2;
 }
 
 QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity)
 {
     if (expanded)
         return {NotchState::fullWidth, notchSize.height() + NotchState::bodyHeight};
-    const double extra = activity == CompactActivity::none ? 0 : indicatorExtraWidth;
+    const double extra = activity == CompactActivity::none ? 0 : 2 * slotWidth(activity);
     return {notchSize.width() + extra, notchSize.height()};
 }
 
@@ -62,6 +73,42 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
 // drop still on its way then is dropped by Qt.
 NotchRootModel::~NotchRootModel() = default;
 
+void NotchRootModel::setPrivacy(PrivacyService *privacy)
+{
+    if (privacy == m_privacy)
+        return;
+    if (m_privacy)
+        disconnect(m_privacy, nullptr, this, nullptr);
+    m_privacy = privacy;
+    if (privacy) {
+        connect(privacy, &PrivacyService::microphoneChanged, this, &NotchRootModel::changed);
+        connect(privacy, &PrivacyService::cameraChanged, this, &NotchRootModel::changed);
+    }
+    emit changed();
+}
+
+void NotchRootModel::setBluetooth(BluetoothService *bluetooth)
+{
+    if (bluetooth == m_bluetooth)
+        return;
+    if (m_bluetooth)
+        disconnect(m_bluetooth, nullptr, this, nullptr);
+    m_bluetooth = bluetooth;
+    if (bluetooth)
+        connect(bluetooth, &BluetoothService::noticeChanged, this, &NotchRootModel::changed);
+    emit changed();
+}
+
+bool NotchRootModel::microphoneInUse() const
+{
+    return m_privacy && m_privacy->microphoneInUse();
+}
+
+bool NotchRootModel::cameraInUse() const
+{
+    return m_privacy && m_privacy->cameraInUse();
+}
+
 ActivityInputs NotchRootModel::activityInputs() const
 {
     ActivityInputs in;
@@ -72,6 +119,9 @@ ActivityInputs NotchRootModel::activityInputs() const
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
     in.hidden = m_state.hidden();
+    in.microphoneInUse = microphoneInUse();
+    in.cameraInUse = cameraInUse();
+    in.bluetoothNotice = m_bluetooth && m_bluetooth->notice() && m_settings.showBluetooth();
     return in;
 }
 
@@ -87,6 +137,10 @@ QString NotchRootModel::activityName() const
         return QStringLiteral("none");
     case CompactActivity::charging:
         return QStringLiteral("charging");
+    case CompactActivity::bluetooth:
+        return QStringLiteral("bluetooth");
+    case CompactActivity::privacy:
+        return QStringLiteral("privacy");
     case CompactActivity::media:
         return QStringLiteral("media");
     case CompactActivity::volume:

@@ -16,11 +16,13 @@
 
 class AppSettings;
 class BatteryService;
+class BluetoothService;
 class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
 class ReducedMotion;
+class PrivacyService;
 class SerialQueue;
 namespace FilePaths {
 struct LocalFile;
@@ -34,14 +36,22 @@ struct ActivityInputs
     bool chargeNoticeRaised = false;
     bool mediaIndicatorAllowed = true;
     bool trackPlaying = false;
+    // Watched only while allowed, so in use means shown.
+    bool microphoneInUse = false;
+    bool cameraInUse = false;
+    bool bluetoothNotice = false;
     // The notch is hidden over a full-screen window: the activities wait until it is back.
     bool hidden = false;
 };
 
 namespace RootViewRules {
 
-// None while hidden; else the first match wins: volume, brightness, charging, media, none.
+// None while hidden; else the first match wins: volume, brightness, charging, bluetooth,
+// privacy, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
+
+// Each slot beside the notch: wider for a Bluetooth device, which names it.
+double slotWidth(CompactActivity activity);
 
 // The black body: the whole panel when open; the notch, widened for an indicator, when not.
 QSizeF currentSize(bool expanded, const QSizeF &notchSize, CompactActivity activity);
@@ -75,6 +85,12 @@ public:
                    BatteryService *battery, HUDService *hud, FileTray *tray = nullptr,
                    QObject *parent = nullptr);
     ~NotchRootModel() override;
+    // Microphone and camera use; without it neither shows.
+    void setPrivacy(PrivacyService *privacy);
+    bool microphoneInUse() const;
+    bool cameraInUse() const;
+    // Bluetooth devices' notices; without it none shows.
+    void setBluetooth(BluetoothService *bluetooth);
 
     CompactActivity activity() const;
     QString activityName() const;
@@ -115,6 +131,8 @@ private:
     BatteryService *m_battery;
     HUDService *m_hud;
     FileTray *m_tray;
+    PrivacyService *m_privacy = nullptr;
+    BluetoothService *m_bluetooth = nullptr;
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;

@@ -36,6 +36,14 @@ public:
     virtual void writeText(const QString &text) = 0;
 
     static constexpr double watchSeconds = 3;
+
+    // Whether the system tells of each change, so that while the content is kept (see
+    // setKept) each one is read as it comes and told through onContentRead, and no poll is
+    // needed to find it.
+    virtual bool announcesChanges() const { return false; }
+    // While kept, a change the system announces is read at once, as while the count is being
+    // watched; the clipboard history keeps the content while it is shown.
+    void setKept(bool kept) { m_kept = kept; }
     // Called on the main thread, never from within a call to this pasteboard, when a content
     // fetched at once has arrived and changeCount() has moved. Asking for the count from
     // within it does not count as watching: only the heartbeat's polls keep the watch.
@@ -55,10 +63,12 @@ protected:
     }
     // Whether a changeCount() now is the heartbeat's own, which renews the watch.
     bool isPolled() const { return !m_telling; }
+    bool isKept() const { return m_kept; }
 
 private:
     std::function<void()> m_contentRead;
     bool m_telling = false;
+    bool m_kept = false;
 };
 
 namespace PasteboardTypes {

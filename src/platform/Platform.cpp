@@ -15,6 +15,8 @@ Platform Platform::system()
     platform.playerScripting = createSystemPlayerScripting();
     platform.applications = createSystemApplications();
     platform.audioOutput = createSystemAudioOutput();
+    platform.cameras = createSystemCameras();
+    platform.bluetooth = createSystemBluetoothDevices();
     platform.brightness = createSystemBrightness();
     platform.powerSources = createSystemPowerSources();
     platform.reducedMotion = createSystemReducedMotion();

@@ -4,8 +4,10 @@
 
 #include "platform/Applications.h"
 #include "platform/AudioOutput.h"
+#include "platform/BluetoothDevices.h"
 #include "platform/Brightness.h"
 #include "platform/CalendarStore.h"
+#include "platform/Cameras.h"
 #include "platform/Clock.h"
 #include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
@@ -42,6 +44,8 @@ struct Platform
     std::unique_ptr<PlayerScripting> playerScripting;
     std::unique_ptr<Applications> applications;
     std::unique_ptr<AudioOutput> audioOutput;
+    std::unique_ptr<Cameras> cameras;
+    std::unique_ptr<BluetoothDevices> bluetooth;
     std::unique_ptr<Brightness> brightness;
     std::unique_ptr<PowerSources> powerSources;
     std::unique_ptr<ReducedMotion> reducedMotion;

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 
 // The global pointer and the primary button, read on demand: the collapsed panel gets no
@@ -14,6 +15,8 @@ struct PointerReading
     // Global screen coordinates, in logical pixels.
     QPointF position;
     bool primaryDown = false;
+
+    bool operator==(const PointerReading &) const = default;
 };
 
 class PointerPort
@@ -31,6 +34,16 @@ public:
         Q_UNUSED(area);
         Q_UNUSED(buttonsEverywhere);
     }
+    // Lets the heartbeat sleep while the pointer is away: `arrived` is called once, on the main
+    // thread, when the pointer may have come near the watched area (a port told of the pointer
+    // by the desktop: when it crosses into the area or onto the panel; one that reads a global
+    // pointer: at its next motion or press anywhere). False when the port cannot tell, and the
+    // heartbeat keeps reading. A later call replaces the earlier one.
+    virtual bool wakeOnArrival(std::function<void()> arrived)
+    {
+        Q_UNUSED(arrived);
+        return false;
+    }
+    // The heartbeat is awake again by other means: `arrived` is not called.
+    virtual void cancelWake() {}
 };
-
-std::unique_ptr<PointerPort> createSystemPointer();

@@ -45,6 +45,16 @@ void ClipboardService::poll()
     add(kept);
 }
 
+void ClipboardService::setKept(bool kept)
+{
+    m_pasteboard.setKept(kept);
+}
+
+bool ClipboardService::needsPolling() const
+{
+    return !m_pasteboard.announcesChanges();
+}
+
 void ClipboardService::copy(const ClipItem &item)
 {
     m_pasteboard.writeText(item.text);

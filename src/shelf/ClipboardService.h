@@ -41,6 +41,11 @@ public:
 
     // Records the text copied since the last look, unless it is private, empty or not text.
     void poll();
+    // While the history is kept (its tab shown), each copy the system announces is read and
+    // recorded as it is made.
+    void setKept(bool kept);
+    // Whether copies are found only by polling: the system does not announce them.
+    bool needsPolling() const;
     // Puts the item's text back on the clipboard, without recording that write, and moves the
     // text to the top.
     void copy(const ClipItem &item);

@@ -39,6 +39,14 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("xmark.circle.fill"), 0xe5c9},               // cancel
         {QStringLiteral("chevron.left"), 0xe5cb},                    // chevron_left
         {QStringLiteral("chevron.right"), 0xe5cc},                   // chevron_right
+        {QStringLiteral("mic.fill"), 0xe029},                        // mic
+        {QStringLiteral("video.fill"), 0xe04b},                      // videocam
+        {QStringLiteral("headphones"), 0xe310},                      // headset
+        {QStringLiteral("hifispeaker.fill"), 0xe32d},                // speaker
+        {QStringLiteral("computermouse.fill"), 0xe323},              // mouse
+        {QStringLiteral("keyboard.fill"), 0xe312},                   // keyboard
+        {QStringLiteral("iphone"), 0xe32c},                          // smartphone
+        {QStringLiteral("bluetooth"), 0xe1a7},                       // bluetooth
     };
     return symbols;
 }

@@ -44,6 +44,8 @@ TEST_F(AppSettingsTest, EmptyStoreGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(settings.showVolumeHUD());
     EXPECT_TRUE(settings.showBrightnessHUD());
     EXPECT_TRUE(settings.animateIndicator());
+    EXPECT_TRUE(settings.showPrivacy());
+    EXPECT_TRUE(settings.showBluetooth());
     EXPECT_EQ(settings.visibleTabs().size(), 6);
     EXPECT_TRUE(openStore()->allKeys().isEmpty());
 }
@@ -160,12 +162,15 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setAnimateIndicator(false);
     settings.setClockAside(false);
     settings.setHideOverFullScreen(false);
+    settings.setShowPrivacy(false);
+    settings.setShowBluetooth(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
-    for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
-                            "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
-                            "fenlo.clockAside", "fenlo.hideOverFullScreen"})
+    for (const char *key :
+         {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge", "fenlo.showVolume",
+          "fenlo.showBrightness", "fenlo.animateIndicator", "fenlo.clockAside",
+          "fenlo.hideOverFullScreen", "fenlo.showPrivacy", "fenlo.showBluetooth"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);
@@ -174,6 +179,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     EXPECT_FALSE(reread.showVolumeHUD());
     EXPECT_FALSE(reread.clockAside());
     EXPECT_FALSE(reread.hideOverFullScreen());
+    EXPECT_FALSE(reread.showPrivacy());
 }
 
 TEST_F(AppSettingsTest, EqualAssignmentIsStillWritten)

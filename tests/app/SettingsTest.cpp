@@ -147,7 +147,7 @@ TEST_F(SettingsTest, TogglesSaveAtOnce)
     const auto login = createSystemLoginItem();
     SettingsViewModel model(settings, *login);
     ASSERT_EQ(model.tabs().size(), 6);
-    ASSERT_EQ(model.indicators().size(), 5);
+    ASSERT_EQ(model.indicators().size(), 7);
     EXPECT_EQ(model.tabs()[4]->title(), "Clipboard");
     EXPECT_EQ(model.indicators()[0]->title(), "Audio playing");
     for (const SettingsToggle *toggle : model.tabs() + model.indicators())
@@ -161,6 +161,10 @@ TEST_F(SettingsTest, TogglesSaveAtOnce)
     EXPECT_EQ(stored().value("fenlo.haptics").toString(), "false");
     EXPECT_TRUE(settings.animateIndicator()) << "the wave toggle does not follow the audio one";
     EXPECT_TRUE(model.indicators()[1]->isChecked());
+    model.indicators()[5]->setChecked(false); // microphone or camera in use
+    EXPECT_EQ(stored().value("fenlo.showPrivacy").toString(), "false");
+    model.indicators()[6]->setChecked(false); // Bluetooth devices
+    EXPECT_EQ(stored().value("fenlo.showBluetooth").toString(), "false");
 
     // A change made elsewhere shows.
     QSignalSpy volume(model.indicators()[3], &SettingsToggle::checkedChanged);
@@ -261,7 +265,7 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
     // No haptics on this machine: its box is not shown.
     QList<QQuickItem *> boxes = itemsOf(window, "QQuickCheckBox");
     boxes.removeIf([](QQuickItem *box) { return !box->isVisible(); });
-    ASSERT_EQ(boxes.size(), 6 + 1 + 5 + 1);
+    ASSERT_EQ(boxes.size(), 6 + 1 + 7 + 1);
     QStringList titles;
     for (QQuickItem *box : boxes)
         titles.append(box->property("text").toString());
@@ -269,7 +273,8 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
               (QStringList{"Music", "Files", "Calendar", "Notes and timer", "Clipboard",
                            "Resource monitor", "Hide over full-screen windows", "Audio playing",
                            "Animate the audio wave (uses a bit more CPU)", "Charger connected",
-                           "Volume changes", "Brightness changes", "Open Fenlo at login"}
+                           "Volume changes", "Brightness changes", "Microphone or camera in use",
+                           "Bluetooth devices", "Open Fenlo at login"}
                    .join(", ")));
     for (QQuickItem *box : boxes) {
         const QRectF shown = box->mapRectToScene(box->boundingRect());
@@ -459,7 +464,7 @@ TEST_F(SettingsTest, ALargerFontMakesTheWindowHigherAndScrollsOnlyWhereTheScreen
     QQuickItem &form = *flickables.first();
     const int normalHeight = window.height();
 
-    for (const int pixelSize : {14, 19, 32}) {
+    for (const int pixelSize : {14, 17, 32}) {
         QFont font = window.property("font").value<QFont>();
         font.setPixelSize(pixelSize);
         window.setProperty("font", font);

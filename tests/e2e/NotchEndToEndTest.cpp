@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -35,6 +37,9 @@ protected:
         ASSERT_TRUE(display.isRunning());
         ASSERT_TRUE(bus.isRunning());
         env = fenloEnvironment(bus.address(), display.display(), config.path(), "en");
+        // The machine's own system bus and its Bluetooth stay out of it.
+        ASSERT_TRUE(systemBus.isRunning());
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
         ASSERT_TRUE(pulse.isRunning());
         ASSERT_EQ(pulse.pactl({"set-sink-volume", "fenlo_test", "40%"}), 0);
         env.insert("PULSE_SERVER", pulse.address());
@@ -92,8 +97,8 @@ protected:
         if (!waitUntil([&] { return bodyWidth() == 660; }, 5000))
             return false;
         // The fourth tab button, in the top strip: 14 points in, 27 wide, 3 apart.
-        xdotool({"mousemove", QString::number(panelArea.x() + 14 + 3 * 30 + 13), "12", "click",
-                 "1"});
+        xdotool(
+            {"mousemove", QString::number(panelArea.x() + 14 + 3 * 30 + 13), "12", "click", "1"});
         waitUntil([] { return false; }, 500); // the tab's view is built
         xdotool({"mousemove", "450", "90", "click", "1"});
         const QString panelWindow = xdotoolOutput({"search", "--name", "^Fenlo$"});
@@ -131,6 +136,7 @@ protected:
 
     VirtualDisplay display;
     PrivateBus bus;
+    PrivateBus systemBus;
     PulseServer pulse;
     ScreenReader root{display.display()};
     QTemporaryDir config;
@@ -260,6 +266,139 @@ TEST_P(NotchEndToEndTest, VolumeChangeWidensTheNotchForOneAndAHalfSeconds)
     std::printf("the volume indicator showed for about %lld ms\n", shown);
 }
 
+// The bounds of the pixels of `colour` in `area`, exactly: a tooltip's ground.
+QRect boundsOf(const QImage &image, QRect area, QRgb colour)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+TEST_P(NotchEndToEndTest, ARecordingShowsTheOrangeDotAndTheHeaderNamesTheRecorder)
+{
+    constexpr QRgb orange = 0xff9f0a;
+    // A microphone of its own: the null sink's monitor is no microphone.
+    ASSERT_EQ(pulse.pactl({"load-module", "module-null-source", "source_name=fenlo_mic"}), 0);
+    waitUntil([] { return false; }, 500);
+    const QRect rightSlot(330 + 95, 0, 52, 24);
+    ASSERT_EQ(pixelsNear(panel(), rightSlot, orange), 0);
+
+    QTemporaryDir out;
+    QProcess recorder;
+    recorder.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    recorder.start("parecord", {"--device=fenlo_mic", out.filePath("take.wav")});
+    ASSERT_TRUE(waitUntil([&] { return pixelsNear(panel(), rightSlot, orange) > 20; }, 3000))
+        << "no orange dot";
+    const qint64 shown = clock.elapsed();
+    EXPECT_LE(shown, 1000) << "the dot took " << shown << " ms";
+    EXPECT_TRUE(waitUntil([&] { return notchWidth() == 190 + 104; }, 2000));
+
+    // Open, the header's dot names who records when the pointer rests on it.
+    xdotool({"mousemove", "640", "10"});
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";
+    const QRect strip(0, 0, 660, 24);
+    QPoint dot;
+    ASSERT_TRUE(waitUntil([&] { return (dot = centreOf(panel(), strip, orange)).x() >= 0; }))
+        << "no dot in the header";
+    xdotool({"mousemove", QString::number(panelArea.x() + dot.x()), QString::number(dot.y())});
+    QString read;
+    const bool named = waitUntil(
+        [&] {
+            const QImage shot = panel();
+            const QRect tip = boundsOf(shot, QRect(0, 24, 660, 40), 0x3a3a3c);
+            if (tip.width() < 40)
+                return false;
+            read = recognisedLine(shot, tip.adjusted(2, 2, -2, -2));
+            return read.contains("parecord");
+        },
+        8000);
+    if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+        root.grab(QRect(0, 0, 1280, 800))
+            .save(QStringLiteral("%1/x11-microphone-%2.png").arg(dir).arg(GetParam()));
+    EXPECT_TRUE(named) << "the header read \"" << qPrintable(read) << "\"";
+
+    xdotool({"mousemove", "640", "600"});
+    ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 0; }, 5000)) << "never closed";
+    ASSERT_TRUE(waitUntil([&] { return pixelsNear(panel(), rightSlot, orange) > 20; }, 3000));
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(3000));
+    clock.restart();
+    ASSERT_TRUE(waitUntil([&] { return pixelsNear(panel(), rightSlot, orange) == 0; }, 3000))
+        << "the dot stayed";
+    const qint64 gone = clock.elapsed();
+    EXPECT_LE(gone, 1000) << "the dot stayed " << gone << " ms after the recording ended";
+    std::printf("the orange dot showed %lld ms after parecord started and went %lld ms after "
+                "it ended\n",
+                shown, gone);
+}
+
+// A headset connecting, on a BlueZ stand-in on the tests' own system bus.
+TEST_P(NotchEndToEndTest, AHeadsetConnectingShowsItsNameAndBatteryForFourSeconds)
+{
+    QProcess bluez;
+    bluez.setProcessEnvironment(env);
+    bluez.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bluez.start("/usr/bin/python3", {BLUEZ_STAND_IN});
+    ASSERT_TRUE(waitUntil([&] { return bluez.canReadLine(); }, 10000));
+    ASSERT_EQ(bluez.readLine().trimmed(), "ready");
+    const auto order = [&](const QVariantMap &what) {
+        bluez.write(
+            QJsonDocument(QJsonObject::fromVariantMap(what)).toJson(QJsonDocument::Compact) + '\n');
+        return waitUntil([&] { return bluez.canReadLine(); }) && bluez.readLine().trimmed() == "ok";
+    };
+    const QString headset = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01";
+    ASSERT_TRUE(order({{"op", "adapter"}, {"path", "/org/bluez/hci0"}}));
+    ASSERT_TRUE(order({{"op", "device"},
+                       {"path", headset},
+                       {"address", "AA:BB:CC:DD:EE:01"},
+                       {"name", "Harbour Buds"},
+                       {"icon", "audio-headset"},
+                       {"connected", false}}));
+    ASSERT_TRUE(order({{"op", "battery"}, {"path", headset}, {"percentage", 80}}));
+    waitUntil([] { return false; }, 500); // Fenlo reads what BlueZ has
+    ASSERT_EQ(notchWidth(), 190) << "a device that was there before shows nothing";
+
+    const auto connected = [&](bool on) {
+        return order({{"op", "set"},
+                      {"path", headset},
+                      {"interface", "org.bluez.Device1"},
+                      {"name", "Connected"},
+                      {"value", on}});
+    };
+    ASSERT_TRUE(connected(true));
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190 + 260; }, 3000))
+        << "the headset never showed";
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([] { return false; }, 400); // the content fades in
+    // Both slots are 130 wide beside the 190-point notch; the name on the left, the level right.
+    const QImage shot = panel();
+    if (const QString dir = qEnvironmentVariable("FENLO_SCREENSHOT_DIR"); !dir.isEmpty())
+        root.grab(QRect(0, 0, 1280, 800))
+            .save(QStringLiteral("%1/x11-bluetooth-%2.png").arg(dir).arg(GetParam()));
+    const QString name = recognisedLine(shot, QRect(105 + 24, 2, 106, 20));
+    const QString level = recognisedLine(shot, QRect(445, 2, 90, 20));
+    EXPECT_TRUE(name.contains("Harbour Buds")) << "the name read \"" << qPrintable(name) << "\"";
+    EXPECT_TRUE(level.contains("80%")) << "the level read \"" << qPrintable(level) << "\"";
+    ASSERT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 6000)) << "it never went";
+    const qint64 shown = clock.elapsed() + 400;
+    EXPECT_GE(shown, 3500);
+    EXPECT_LE(shown, 5500);
+    std::printf("the headset showed for about %lld ms\n", shown);
+
+    // Going shows too.
+    ASSERT_TRUE(connected(false));
+    EXPECT_TRUE(waitUntil([&] { return notchWidth() == 190 + 260; }, 3000))
+        << "the disconnection never showed";
+    bluez.closeWriteChannel();
+    bluez.waitForFinished(3000);
+}
+
 TEST_P(NotchEndToEndTest, TagsInAPlayersTrackShowAsTheCharactersTheyAre)
 {
     // A rich text that took effect would fetch the picture from here.
@@ -317,8 +456,8 @@ TEST_P(NotchEndToEndTest, AClipboardOwnerThatNeverAnswersDoesNotStopTheHeartbeat
     ASSERT_TRUE(tookAgain);
     ASSERT_TRUE(closed) << "never closed";
     EXPECT_LE(closedAfter, 1000) << "the body took " << closedAfter << " ms to close";
-    std::printf("with a hung clipboard owner: opened in %lld ms, closed in %lld ms\n",
-                openedAfter, closedAfter);
+    std::printf("with a hung clipboard owner: opened in %lld ms, closed in %lld ms\n", openedAfter,
+                closedAfter);
 }
 
 TEST_P(NotchEndToEndTest, AHungClipboardOwnerDoesNotHoldThePanelWhileTheNoteIsOpen)

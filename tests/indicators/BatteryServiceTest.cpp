@@ -158,3 +158,26 @@ TEST_F(BatteryServiceTest, WithoutNotificationsOnlyTheTickRefreshes)
     EXPECT_TRUE(service.pluggedIn());
     EXPECT_TRUE(service.showChargeNotice());
 }
+
+TEST_F(BatteryServiceTest, LooksByItselfOnlyWhereTheSystemCannotTell)
+{
+    plug(false);
+    service.start();
+    EXPECT_TRUE(service.isWatching());
+    EXPECT_EQ(timers.created, 0) << "nothing wakes while the system tells of changes";
+
+    FakePowerSources silent;
+    silent.canWatch = false;
+    silent.list = QList<QVariantMap>{battery(80, 100, false, false)};
+    BatteryService unwatched{silent, timers};
+    unwatched.start();
+    EXPECT_FALSE(unwatched.isWatching());
+    ASSERT_EQ(timers.created, 1);
+    EXPECT_EQ(timers.lastInterval, BatteryService::pollSeconds);
+    silent.list = QList<QVariantMap>{battery(80, 100, true, true)};
+    timers.fire();
+    EXPECT_TRUE(unwatched.pluggedIn());
+    EXPECT_TRUE(unwatched.showChargeNotice());
+    unwatched.start();
+    EXPECT_EQ(timers.created, 1) << "a second start adds no second timer";
+}

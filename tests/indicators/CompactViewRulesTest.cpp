@@ -56,6 +56,25 @@ TEST(CompactViewRulesTest, SlotsPerActivity)
     const auto noCover = contentsFor({CompactActivity::media, false, {}, 0, false});
     EXPECT_FALSE(noCover.leftIsArtwork);
     EXPECT_EQ(noCover.leftSymbol, "music.note");
+
+    // A dot for each device in use; the microphone's symbol leads when both are.
+    const struct
+    {
+        bool microphone, camera;
+        const char *symbol;
+    } privacy[] = {
+        {true, false, "mic.fill"}, {false, true, "video.fill"}, {true, true, "mic.fill"}};
+    for (const auto &c : privacy) {
+        const auto shown =
+            contentsFor({CompactActivity::privacy, false, {}, 0, false, c.microphone, c.camera});
+        EXPECT_EQ(shown.leftSymbol, c.symbol);
+        EXPECT_EQ(shown.microphoneDot, c.microphone);
+        EXPECT_EQ(shown.cameraDot, c.camera);
+        EXPECT_TRUE(shown.rightText.isEmpty());
+        EXPECT_TRUE(shown.rightSymbol.isEmpty());
+    }
+    EXPECT_FALSE(
+        contentsFor({CompactActivity::media, false, {}, 0, false, true, true}).microphoneDot);
 }
 
 TEST(CompactViewModelTest, WaveMovesOnlyWhenAllowedAndTheDesktopWantsMotion)

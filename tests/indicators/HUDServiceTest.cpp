@@ -236,3 +236,32 @@ TEST(HUDOutsideNumbersTest, OddVolumeIsAFailedReadingAndShowsAsZeroToOne)
         EXPECT_EQ(hud.value(), double(0.6f));
     }
 }
+
+TEST_F(HUDServiceTest, BrightnessToldOfShowsWithoutPolling)
+{
+    brightness.canWatch = true;
+    brightness.level = 0.5f;
+    hud.start();
+    EXPECT_TRUE(hud.isWatchingBrightness());
+    const int reads = brightness.reads;
+    hud.poll(true, true);
+    EXPECT_EQ(brightness.reads, reads) << "nothing is read while the kernel tells of changes";
+    brightness.level = 0.6f;
+    brightness.notify();
+    EXPECT_EQ(hud.kind(), HUDKind::brightness);
+    EXPECT_EQ(hud.value(), double(0.6f));
+    timers.advance(2);
+
+    // Switched off, a change told of is not read; back on, it shows once against the old
+    // reference.
+    hud.poll(true, false);
+    brightness.level = 0.9f;
+    brightness.notify();
+    EXPECT_FALSE(hud.kind());
+    hud.poll(true, true);
+    EXPECT_EQ(hud.kind(), HUDKind::brightness);
+    EXPECT_EQ(hud.value(), double(0.9f));
+    const int afterwards = brightness.reads;
+    hud.poll(true, true);
+    EXPECT_EQ(brightness.reads, afterwards);
+}

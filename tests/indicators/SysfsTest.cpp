@@ -60,7 +60,9 @@ TEST(SysfsTest, DesktopWithoutSuppliesOrBacklight)
     QTemporaryDir root;
     const auto sources = createSystemPowerSources(root.path());
     EXPECT_EQ(BatteryService::readingFrom(*sources->descriptions()), BatteryService::Reading{});
-    EXPECT_FALSE(createSystemBrightness(root.path())->read());
+    const auto brightness = createSystemBrightness(root.path());
+    EXPECT_FALSE(brightness->read());
+    EXPECT_TRUE(brightness->watch()) << "without a backlight there is no change to wait for";
 }
 
 TEST(SysfsTest, FirstBacklightGivesBrightness)

@@ -626,3 +626,105 @@ TEST_F(NotchControllerTest, TheNotchFadesUnlessMotionIsReduced)
     emit motion.changed();
     EXPECT_EQ(root.hideMilliseconds(), 0);
 }
+
+namespace {
+
+// A desktop where everything the heartbeat paces tells of its own changes, and the pointer port
+// tells of the pointer's arrival: the heartbeat may rest.
+void letRest(FakePlatform &fakes)
+{
+    fakes.pointer->wakes = true;
+    fakes.brightness->canWatch = true;
+    fakes.pasteboard->announces = true;
+}
+
+} // namespace
+
+TEST_F(NotchControllerTest, TheHeartbeatRestsWhileThePointerIsAwayAndWakesOnItsArrival)
+{
+    letRest(*fakes);
+    controller->settings().setShowMediaIndicator(false);
+    startWithDelay(0.5);
+    ticks(1, farAway);
+    EXPECT_FALSE(controller->isResting()) << "rested before seeing the pointer still";
+    ticks(1, farAway);
+    ASSERT_TRUE(controller->isResting());
+    EXPECT_FALSE(controller->isPolling());
+    EXPECT_TRUE(fakes->timers->alive.empty()) << "a timer still fires while resting";
+    const qint64 rested = controller->tickCount();
+    fakes->timers->fire();
+    EXPECT_EQ(controller->tickCount(), rested);
+
+    // The arrival is the first tick on the notch: the open delay is counted from it, to the tick.
+    fakes->pointer->arrive(onNotch);
+    EXPECT_EQ(controller->tickCount(), rested + 1);
+    EXPECT_TRUE(controller->isPolling());
+    EXPECT_EQ(ticksUntilOpen(onNotch), 4);
+
+    // Open, it never rests; closed and still again, it does.
+    ticks(10, {640, 150});
+    EXPECT_FALSE(controller->isResting());
+    ticks(4, farAway);
+    ASSERT_FALSE(expanded());
+    ticks(1, farAway);
+    EXPECT_TRUE(controller->isResting());
+
+    // Things that need the heartbeat again wake it.
+    controller->settings().setShowVolumeHUD(false);
+    EXPECT_TRUE(controller->isPolling());
+    ticks(2, farAway);
+    EXPECT_TRUE(controller->isResting());
+    controller->present();
+    EXPECT_TRUE(expanded());
+    EXPECT_FALSE(controller->isResting());
+}
+
+TEST_F(NotchControllerTest, TheHeartbeatStaysAwakeWhileAnythingNeedsIt)
+{
+    const auto still = [](QPointF at) { return [at](int) { return at; }; };
+    const auto none = [](FakePlatform &, NotchController &) {};
+    const struct
+    {
+        const char *what;
+        std::function<void(FakePlatform &, NotchController &)> arrange;
+        std::function<QPointF(int)> pointer;
+    } cases[] = {
+        {"the pointer moves", none, [](int tick) { return QPointF(700 + tick, 600); }},
+        {"the pointer rests on the notch with an open delay",
+         [](FakePlatform &, NotchController &c) { c.settings().setOpenDelay(0.5); },
+         still(onNotch)},
+        {"the pointer port cannot tell of an arrival",
+         [](FakePlatform &f, NotchController &) { f.pointer->wakes = false; }, still(farAway)},
+        {"copies are found only by polling",
+         [](FakePlatform &f, NotchController &) { f.pasteboard->announces = false; },
+         still(farAway)},
+        {"brightness changes are found only by polling",
+         [](FakePlatform &f, NotchController &) { f.brightness->canWatch = false; },
+         still(farAway)},
+        {"volume changes are found only by polling",
+         [](FakePlatform &f, NotchController &) { f.audio->canListen = false; }, still(farAway)},
+        {"the media indicator asks the players",
+         [](FakePlatform &, NotchController &c) { c.settings().setShowMediaIndicator(true); },
+         still(farAway)},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        letRest(*fakes);
+        controller->settings().setShowMediaIndicator(false);
+        c.arrange(*fakes, *controller);
+        controller->start();
+        for (int tick = 0; tick < 4; ++tick)
+            ticks(1, c.pointer(tick));
+        EXPECT_FALSE(controller->isResting()) << c.what;
+        EXPECT_TRUE(controller->isPolling()) << c.what;
+    }
+    // The clipboard tab hidden, copies are not read at all: polled only, they keep nobody awake.
+    SetUp();
+    letRest(*fakes);
+    fakes->pasteboard->announces = false;
+    controller->settings().setShowMediaIndicator(false);
+    controller->settings().setHiddenTabs({"clipboard"});
+    controller->start();
+    ticks(2, farAway);
+    EXPECT_TRUE(controller->isResting());
+}

@@ -163,6 +163,27 @@ TEST_F(PasteboardTest, ACopyWhoseProgramExitsAtOnceIsRecorded)
     }
 }
 
+// While the history is kept, no poll is needed at all: each copy the X server announces is
+// read and recorded as it is made, its program gone a moment later or not.
+TEST_F(PasteboardTest, AKeptHistoryRecordsEachCopyWithoutPolls)
+{
+    EXPECT_TRUE(pasteboard->announcesChanges());
+    clipboard.setKept(true);
+    for (const QString text : {"kept at once", "kept at once, again"}) {
+        Owner owner(CLIPBOARD_OWNER, {"--exit-after", "100", text});
+        ASSERT_TRUE(owner.waitForReady());
+        EXPECT_TRUE(waitUntil([&] { return clipboard.items().value(0).text == text; }, 5000))
+            << "never recorded without a poll";
+    }
+    // Not kept, copies wait for a poll, and the watch of the polls lapses as before.
+    clipboard.setKept(false);
+    waitUntil([] { return false; }, int(Pasteboard::watchSeconds * 1000) + 200);
+    Owner owner(CLIPBOARD_OWNER, {"--exit-after", "100", "not kept"});
+    ASSERT_TRUE(owner.waitForReady());
+    waitUntil([] { return false; }, 800);
+    EXPECT_EQ(clipboard.items().value(0).text, "kept at once, again");
+}
+
 TEST_F(PasteboardTest, CopiedFilesAreSkippedAndCopiedLinksKept)
 {
     const struct
@@ -289,9 +310,8 @@ TEST_F(PasteboardTest, AnOwnerThatNeverAnswersHoldsUpNobody)
     qint64 longestGap = 0;
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceLast.restart());
-    });
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
 
     Owner hung(HUNG_CLIPBOARD_OWNER, {});
     ASSERT_TRUE(hung.waitForReady());

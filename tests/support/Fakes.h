@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct FakePointer : PointerPort
@@ -25,6 +26,24 @@ struct FakePointer : PointerPort
         watched.append({area, buttonsEverywhere});
     }
     QList<std::pair<QRectF, bool>> watched;
+
+    // Whether it tells of the pointer's arrival, and the heartbeat's wake while it waits.
+    bool wakes = false;
+    std::function<void()> arrived;
+    bool wakeOnArrival(std::function<void()> wake) override
+    {
+        if (wakes)
+            arrived = std::move(wake);
+        return wakes;
+    }
+    void cancelWake() override { arrived = nullptr; }
+    // The pointer arrives at `to`.
+    void arrive(QPointF to)
+    {
+        at = to;
+        if (const auto wake = std::exchange(arrived, nullptr))
+            wake();
+    }
 };
 
 struct FakeTopBar : TopBar
@@ -180,6 +199,26 @@ struct FakeAudio : AudioOutput
             listenedDevices.append(id);
         return canListen;
     }
+    std::optional<QString> bluetoothOutput;
+    std::optional<QString> outputBluetoothAddress() override { return bluetoothOutput; }
+
+    // Who records now; absent is a failed reading.
+    std::optional<QList<DeviceUser>> recording = QList<DeviceUser>{};
+    bool recordingListened = false;
+    std::optional<QList<DeviceUser>> recordingPrograms() override { return recording; }
+    bool listenForRecording(bool on) override
+    {
+        recordingListened = on && canListen;
+        return canListen || !on;
+    }
+    // A program starts or stops recording, as the sound server would tell.
+    void record(const QList<DeviceUser> &users)
+    {
+        recording = users;
+        if (recordingListened)
+            emit recordingChanged();
+    }
+
     // The system reports a change, as its listeners would.
     void volumeChanged() { emit deviceChanged(device.value_or(0)); }
     void switchDevice(quint32 id, VolumeReading level)
@@ -190,15 +229,60 @@ struct FakeAudio : AudioOutput
     }
 };
 
+struct FakeCameras : Cameras
+{
+    bool watching = false;
+    QList<DeviceUser> holders;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<DeviceUser> users() const override { return watching ? holders : QList<DeviceUser>{}; }
+    void hold(const QList<DeviceUser> &users)
+    {
+        holders = users;
+        if (watching)
+            emit changed();
+    }
+};
+
+struct FakeBluetooth : BluetoothDevices
+{
+    bool watching = false;
+    bool loaded = true;
+    QList<BluetoothDevice> list;
+    bool watch(bool on) override
+    {
+        watching = on;
+        return true;
+    }
+    QList<BluetoothDevice> devices() const override
+    {
+        return watching ? list : QList<BluetoothDevice>{};
+    }
+    bool isLoaded() const override { return watching && loaded; }
+    // BlueZ tells of a change.
+    void set(const QList<BluetoothDevice> &devices)
+    {
+        list = devices;
+        if (watching)
+            emit changed();
+    }
+};
+
 struct FakeBrightness : Brightness
 {
     std::optional<float> level;
     mutable int reads = 0;
+    bool canWatch = false;
     std::optional<float> read() const override
     {
         ++reads;
         return level;
     }
+    bool watch() override { return canWatch; }
+    void notify() { emit changed(); }
 };
 
 struct FakePowerSources : PowerSources
@@ -350,7 +434,10 @@ struct FakePasteboard : Pasteboard
         markers = std::move(values);
     }
 
+    bool announces = false;
+
     qint64 changeCount() override { return count; }
+    bool announcesChanges() const override { return announces; }
     QStringList types() const override { return typeList; }
     QByteArray markerValue(const QString &type) const override { return markers.value(type); }
     std::optional<QString> text() const override
@@ -375,6 +462,8 @@ struct FakePlatform
     FakeTimers *timers = new FakeTimers;
     FakeClock *clock = new FakeClock;
     FakeAudio *audio = new FakeAudio;
+    FakeCameras *cameras = new FakeCameras;
+    FakeBluetooth *bluetooth = new FakeBluetooth;
     FakeBrightness *brightness = new FakeBrightness;
     FakePowerSources *power = new FakePowerSources;
     FakeWorkspace *workspace = new FakeWorkspace;
@@ -400,6 +489,8 @@ struct FakePlatform
         platform.playerScripting = std::make_unique<NoPlayers>();
         platform.applications = std::make_unique<NoApplications>();
         platform.audioOutput.reset(audio);
+        platform.cameras.reset(cameras);
+        platform.bluetooth.reset(bluetooth);
         platform.brightness.reset(brightness);
         platform.powerSources.reset(power);
         platform.reducedMotion = std::make_unique<FakeReducedMotion>();

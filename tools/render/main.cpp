@@ -56,6 +56,7 @@ struct ScriptedBrightness : Brightness
 {
     float level = 0.5f;
     std::optional<float> read() const override { return level; }
+    bool watch() override { return false; }
 };
 
 struct ScriptedPower : PowerSources

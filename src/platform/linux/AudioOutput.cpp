@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -65,13 +68,150 @@ public:
         return true;
     }
 
+    bool listenForRecording(bool on) override
+    {
+        if (on == m_recording)
+            return on ? m_subscribed : true;
+        m_recording = on;
+        // Off, and nothing else was listened to: the server keeps telling nothing.
+        if (!m_subscribed && !on)
+            return true;
+        m_subscribed = false;
+        return subscribe() || !on;
+    }
+
+    std::optional<QString> outputBluetoothAddress() override
+    {
+        const auto sink = defaultSink();
+        if (!sink || sink->bluetoothAddress.isEmpty())
+            return std::nullopt;
+        return sink->bluetoothAddress;
+    }
+
+    std::optional<QList<DeviceUser>> recordingPrograms() override
+    {
+        struct Answer
+        {
+            pa_threaded_mainloop *loop;
+            QSet<quint32> monitors;
+            struct Stream
+            {
+                quint32 source;
+                quint32 client;
+                DeviceUser user;
+            };
+            QList<Stream> streams;
+        } answer{m_loop, {}, {}};
+        const bool gotSources = await([&] {
+            return pa_context_get_source_info_list(
+                m_context,
+                [](pa_context *, const pa_source_info *info, int, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    if (!info) {
+                        pa_threaded_mainloop_signal(a->loop, 0);
+                        return;
+                    }
+                    if (info->monitor_of_sink != PA_INVALID_INDEX && a->monitors.size() < maxItems)
+                        a->monitors.insert(info->index);
+                },
+                &answer);
+        });
+        if (!gotSources)
+            return std::nullopt;
+        const quint32 ownClient = clientIndex();
+        const bool gotStreams = await([&] {
+            return pa_context_get_source_output_info_list(
+                m_context,
+                [](pa_context *, const pa_source_output_info *info, int, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    if (!info) {
+                        pa_threaded_mainloop_signal(a->loop, 0);
+                        return;
+                    }
+                    // A paused stream takes nothing in.
+                    if (info->corked)
+                        return;
+                    if (a->streams.size() >= maxItems)
+                        return;
+                    a->streams.append({info->source, info->client, userOf(info->proplist)});
+                },
+                &answer);
+        });
+        if (!gotStreams)
+            return std::nullopt;
+        QList<DeviceUser> users;
+        const qint32 ownPid = qint32(getpid());
+        for (const auto &stream : std::as_const(answer.streams)) {
+            if (answer.monitors.contains(stream.source) || stream.user.pid == ownPid ||
+                (ownClient != PA_INVALID_INDEX && stream.client == ownClient))
+                continue;
+            users.append(stream.user);
+        }
+        return users;
+    }
+
 private:
+    // A bound on the streams and sources one answer may list.
+    static constexpr qsizetype maxItems = 512;
+    static constexpr qsizetype maxNameLength = 200;
+
+    // The stream's program from its properties.
+    static DeviceUser userOf(const pa_proplist *properties)
+    {
+        DeviceUser user;
+        const auto text = [properties](const char *key) {
+            const char *value = properties ? pa_proplist_gets(properties, key) : nullptr;
+            return value ? QString::fromUtf8(value, qstrnlen(value, 4096)).left(maxNameLength)
+                         : QString();
+        };
+        user.name = text(PA_PROP_APPLICATION_NAME).trimmed();
+        if (user.name.isEmpty())
+            user.name = text(PA_PROP_APPLICATION_PROCESS_BINARY).trimmed();
+        bool ok = false;
+        const qint64 pid = text(PA_PROP_APPLICATION_PROCESS_ID).toLongLong(&ok);
+        if (ok && pid > 0 && pid <= std::numeric_limits<qint32>::max())
+            user.pid = qint32(pid);
+        return user;
+    }
+
+    quint32 clientIndex()
+    {
+        if (!m_ready)
+            return PA_INVALID_INDEX;
+        pa_threaded_mainloop_lock(m_loop);
+        const quint32 index = pa_context_get_index(m_context);
+        pa_threaded_mainloop_unlock(m_loop);
+        return index;
+    }
+
     struct Sink
     {
         quint32 index = PA_INVALID_INDEX;
         float level = 0;
         bool muted = false;
+        QString bluetoothAddress;
     };
+
+    // PulseAudio's Bluetooth module names the device's address in "device.string", PipeWire
+    // in "api.bluez5.address"; either is taken only when it reads as an address.
+    static QString bluetoothAddressOf(const pa_proplist *properties)
+    {
+        const auto text = [properties](const char *key) {
+            const char *value = properties ? pa_proplist_gets(properties, key) : nullptr;
+            return value ? QByteArray(value, qstrnlen(value, 64)) : QByteArray();
+        };
+        if (text(PA_PROP_DEVICE_BUS) != "bluetooth")
+            return {};
+        for (const char *key : {"api.bluez5.address", PA_PROP_DEVICE_STRING}) {
+            const QByteArray address = text(key).toUpper();
+            bool wellFormed = address.size() == 17;
+            for (int i = 0; wellFormed && i < 17; ++i)
+                wellFormed = i % 3 == 2 ? address[i] == ':' : std::isxdigit(uchar(address[i]));
+            if (wellFormed)
+                return QString::fromLatin1(address);
+        }
+        return {};
+    }
 
     // Connects a new context and waits until the server answers; a server that does not
     // answer soon is treated as absent.
@@ -145,12 +285,14 @@ private:
                 return;
             }
             m_retryMs = 1000;
-            const bool listened = m_subscribed;
+            const bool listened = m_subscribed || m_recording;
             m_subscribed = false;
             if (listened)
                 subscribe();
             // The devices may have new numbers now: let the listener look again.
             emit defaultDeviceChanged();
+            if (m_recording)
+                emit recordingChanged();
         });
     }
 
@@ -202,7 +344,8 @@ private:
                     if (info) {
                         const float level =
                             float(pa_cvolume_max(&info->volume)) / float(PA_VOLUME_NORM);
-                        a->sink = Sink{info->index, level, info->mute != 0};
+                        a->sink = Sink{info->index, level, info->mute != 0,
+                                       bluetoothAddressOf(info->proplist)};
                     }
                     pa_threaded_mainloop_signal(a->loop, 0);
                 },
@@ -228,7 +371,9 @@ private:
         await([&] {
             return pa_context_subscribe(
                 m_context,
-                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+                pa_subscription_mask_t(
+                    PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                    (m_recording ? PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT : PA_SUBSCRIPTION_MASK_NULL)),
                 [](pa_context *, int success, void *data) {
                     auto *a = static_cast<Answer *>(data);
                     a->ok = success != 0;
@@ -249,6 +394,17 @@ private:
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
             QMetaObject::invokeMethod(
                 self, [self] { emit self->defaultDeviceChanged(); }, Qt::QueuedConnection);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+            // A burst of events (a stream made, started, moved) is one look on the main thread.
+            if (!self->m_recordingQueued.exchange(true))
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        self->m_recordingQueued = false;
+                        if (self->m_recording)
+                            emit self->recordingChanged();
+                    },
+                    Qt::QueuedConnection);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
             QMetaObject::invokeMethod(
                 self,
@@ -264,6 +420,9 @@ private:
     pa_context *m_context = nullptr;
     std::atomic<bool> m_ready = false;
     bool m_subscribed = false;
+    // Recordings are being listened to.
+    bool m_recording = false;
+    std::atomic<bool> m_recordingQueued = false;
     bool m_reconnecting = false;
     int m_retryMs = 1000;
     // Touched on the main thread only.

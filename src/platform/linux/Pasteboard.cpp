@@ -250,8 +250,7 @@ private:
                     return false;
                 const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(e);
                 return notify->requestor == m_window && notify->selection == m_clipboard &&
-                       notify->target == target &&
-                       answersThisRequest(notify->time);
+                       notify->target == target && answersThisRequest(notify->time);
             },
             Clock::now() + answerTimeout);
         if (!answer)
@@ -269,19 +268,19 @@ private:
     std::optional<Data> readProperty(qsizetype limit, bool remove)
     {
         const uint32_t longs = uint32_t(limit / 4 + 1);
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, remove, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY,
-                             0, longs),
-            nullptr));
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, remove, m_window, m_property,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, longs),
+                                   nullptr));
         if (!reply)
             return std::nullopt;
         const int length = xcb_get_property_value_length(reply.get());
         if (reply->bytes_after > 0 || length < 0 || length > limit)
             return std::nullopt;
-        return Data{reply->type, reply->format,
-                    QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                               length)};
+        return Data{
+            reply->type, reply->format,
+            QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length)};
     }
 
     // The owner sends a large value in pieces, each after we delete the one before; counted by
@@ -372,6 +371,9 @@ public:
         return m_content.count;
     }
 
+    // Qt hears of every new owner from the X server.
+    bool announcesChanges() const override { return !m_displayName.isEmpty(); }
+
     QStringList types() const override { return m_content.types; }
 
     QByteArray markerValue(const QString &type) const override
@@ -404,14 +406,11 @@ private:
         }
     };
 
-    static QClipboard *clipboard()
-    {
-        return qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    }
+    static QClipboard *clipboard() { return qGuiApp ? QGuiApplication::clipboard() : nullptr; }
 
     bool watched() const
     {
-        return m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000);
+        return isKept() || (m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000));
     }
 
     void readIfBehind()

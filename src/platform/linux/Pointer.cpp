@@ -2,18 +2,131 @@
 
 #include "platform/Pointer.h"
 
+#include "platform/linux/SurfacePointer.h"
 #include "platform/linux/X11.h"
+#include "platform/linux/X11Panel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
+
+// Tells of the pointer's next motion or press anywhere on the screen, on a connection of its
+// own that hears XInput's raw events, which arrive whatever window has the pointer and whatever
+// grabs it (a drag from another program does). Once told, it stops listening, so that a
+// moving pointer wakes nobody until asked again. Servers older than XInput 2.2 are not asked:
+// they leave raw events out while a grab is under way.
+class RawPointerEvents : public QObject
+{
+public:
+    explicit RawPointerEvents(const char *displayName)
+    {
+        int screen = 0;
+        m_connection = xcb_connect(displayName, &screen);
+        if (xcb_connection_has_error(m_connection)) {
+            close();
+            return;
+        }
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (; roots.rem > 0 && screen > 0; --screen)
+            xcb_screen_next(&roots);
+        const xcb_query_extension_reply_t *extension =
+            xcb_get_extension_data(m_connection, &xcb_input_id);
+        if (roots.rem == 0 || !extension || !extension->present) {
+            close();
+            return;
+        }
+        m_root = roots.data->root;
+        xcb_input_xi_query_version_reply_t *version = xcb_input_xi_query_version_reply(
+            m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
+        const bool recent =
+            version && (version->major_version > 2 ||
+                        (version->major_version == 2 && version->minor_version >= 2));
+        std::free(version);
+        if (!recent) {
+            close();
+            return;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection),
+                                                       QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &RawPointerEvents::heard);
+    }
+
+    ~RawPointerEvents() override { close(); }
+
+    bool isAvailable() const { return m_notifier != nullptr; }
+
+    void arm(std::function<void()> arrived)
+    {
+        m_arrived = std::move(arrived);
+        select(true);
+    }
+
+    void disarm()
+    {
+        m_arrived = nullptr;
+        select(false);
+    }
+
+private:
+    void select(bool on)
+    {
+        if (!m_connection || on == m_selected)
+            return;
+        m_selected = on;
+        struct
+        {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } events{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                 on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION |
+                               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
+                    : 0u};
+        xcb_input_xi_select_events(m_connection, m_root, 1, &events.head);
+        xcb_flush(m_connection);
+    }
+
+    void heard()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+            std::free(event);
+        if (xcb_connection_has_error(m_connection)) {
+            m_notifier->setEnabled(false);
+            return;
+        }
+        if (!m_arrived)
+            return;
+        const std::function<void()> arrived = std::move(m_arrived);
+        disarm();
+        arrived();
+    }
+
+    void close()
+    {
+        m_notifier.reset();
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void()> m_arrived;
+    bool m_selected = false;
+};
 
 // One query of the X server answers both the position and the buttons. It goes over a
 // connection of its own: on Qt's, every reply would travel through Qt's event reader thread,
@@ -23,7 +136,7 @@ namespace {
 class X11Pointer : public PointerPort
 {
 public:
-    X11Pointer()
+    explicit X11Pointer(std::shared_ptr<SurfacePointer> panel) : m_panel(std::move(panel))
     {
         Display *shared = X11::display();
         if (!shared)
@@ -44,15 +157,47 @@ public:
 
     ~X11Pointer() override
     {
+        m_events.reset();
         if (m_connection)
             xcb_disconnect(m_connection);
+    }
+
+    // Raw events tell of a hand's every motion; the panel's own window also tells of the
+    // pointer coming onto the notch, which covers pointers moved by programs (XTest makes no
+    // raw events) and drags, which arrive over the panel as drag events.
+    bool wakeOnArrival(std::function<void()> arrived) override
+    {
+        if (!m_events && m_connection)
+            m_events = std::make_unique<RawPointerEvents>(DisplayString(X11::display()));
+        if (!m_events || !m_events->isAvailable())
+            return false;
+        auto once = std::make_shared<std::function<void()>>(std::move(arrived));
+        const auto arrive = [this, once] {
+            if (!*once)
+                return;
+            const std::function<void()> arrived = std::exchange(*once, nullptr);
+            cancelWake();
+            arrived();
+        };
+        m_events->arm(arrive);
+        if (m_panel)
+            m_panel->onArrival(arrive);
+        return true;
+    }
+
+    void cancelWake() override
+    {
+        if (m_events)
+            m_events->disarm();
+        if (m_panel)
+            m_panel->onArrival(nullptr);
     }
 
     PointerReading read() const override
     {
         xcb_query_pointer_reply_t *reply =
-            m_root ? xcb_query_pointer_reply(m_connection,
-                                             xcb_query_pointer(m_connection, m_root), nullptr)
+            m_root ? xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root),
+                                             nullptr)
                    : nullptr;
         if (!reply)
             return {QCursor::pos(), false};
@@ -78,11 +223,14 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
+    std::shared_ptr<SurfacePointer> m_panel;
+    // Opened when the heartbeat first rests.
+    std::unique_ptr<RawPointerEvents> m_events;
 };
 
 } // namespace
 
-std::unique_ptr<PointerPort> createSystemPointer()
+std::unique_ptr<PointerPort> createX11Pointer(std::shared_ptr<SurfacePointer> panel)
 {
-    return std::make_unique<X11Pointer>();
+    return std::make_unique<X11Pointer>(std::move(panel));
 }

@@ -5,10 +5,21 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTimer>
+
+void SurfacePointer::arrive()
+{
+    if (!m_arrived)
+        return;
+    // Told from within the window's event handling: the heartbeat starts once that is done.
+    QTimer::singleShot(0, std::move(m_arrived));
+    m_arrived = nullptr;
+}
 
 void SurfacePointer::moved(const QPointF &position, bool primaryDown)
 {
     ++m_events;
+    arrive();
     m_where = Where::over;
     m_position = position;
     m_primaryDown = primaryDown;
@@ -24,6 +35,7 @@ void SurfacePointer::left()
 void SurfacePointer::dragMoved(const QPointF &position)
 {
     ++m_events;
+    arrive();
     if (m_where != Where::dragging)
         m_dragArriving = true;
     m_where = Where::dragging;
@@ -103,6 +115,12 @@ public:
     }
 
     PointerReading read() const override { return m_pointer->read(); }
+    bool wakeOnArrival(std::function<void()> arrived) override
+    {
+        m_pointer->onArrival(std::move(arrived));
+        return true;
+    }
+    void cancelWake() override { m_pointer->onArrival(nullptr); }
 
 private:
     std::shared_ptr<SurfacePointer> m_pointer;

@@ -32,6 +32,8 @@ public:
     // Counts what the surface was told, so that a reader can tell how long it has heard
     // nothing.
     quint64 events() const { return m_events; }
+    // Called once, soon after, when the pointer or a drag next comes onto the surface.
+    void onArrival(std::function<void()> arrived) { m_arrived = std::move(arrived); }
 
 private:
     enum class Where
@@ -47,6 +49,9 @@ private:
     // A drag came in since the last reading, which has not yet seen it begin outside.
     bool m_dragArriving = false;
     quint64 m_events = 0;
+    std::function<void()> m_arrived;
+
+    void arrive();
 };
 
 // Hands what a window sees of the pointer and of drags to the surface pointer; `origin` is

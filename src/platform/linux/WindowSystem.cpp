@@ -170,7 +170,8 @@ PanelAndPointer createPanelAndPointer()
         return createGnomePanelAndPointer();
     if (const WaylandModule::Ports *wayland = waylandPortsInUse())
         return wayland->createPanelAndPointer();
-    return {createSystemPointer(), [] { return createSystemPanelWindow(); }};
+    auto panel = std::make_shared<SurfacePointer>();
+    return {createX11Pointer(panel), [panel] { return createX11PanelWindow(panel); }};
 }
 
 std::unique_ptr<Pasteboard> createPasteboard()

@@ -19,6 +19,8 @@ ShellPointer::ShellPointer(std::shared_ptr<ShellExtension> extension,
                          m_inside = inside;
                          m_position = pointer.position;
                          m_primaryDown = pointer.primaryDown;
+                         if (inside)
+                             arrive();
                      });
     QObject::connect(&m_extension, &ShellExtension::pointerAnswered, &m_context,
                      [this](const ShellPointerState &pointer) {
@@ -31,6 +33,7 @@ ShellPointer::ShellPointer(std::shared_ptr<ShellExtension> extension,
                          // doing: nothing to tell.
                          if (!available)
                              m_inside = false;
+                         arrive();
                          // What the window heard before counts from now on.
                          m_heard = m_window->events();
                          m_heardAt = m_clock->now();
@@ -40,6 +43,28 @@ ShellPointer::ShellPointer(std::shared_ptr<ShellExtension> extension,
 }
 
 ShellPointer::~ShellPointer() = default;
+
+bool ShellPointer::wakeOnArrival(std::function<void()> arrived)
+{
+    m_arrived = arrived;
+    m_window->onArrival(std::move(arrived));
+    return true;
+}
+
+void ShellPointer::cancelWake()
+{
+    m_arrived = nullptr;
+    m_window->onArrival(nullptr);
+}
+
+void ShellPointer::arrive()
+{
+    if (!m_arrived)
+        return;
+    const std::function<void()> arrived = std::move(m_arrived);
+    cancelWake();
+    arrived();
+}
 
 void ShellPointer::expectExtension()
 {

@@ -36,11 +36,16 @@ public:
 
     PointerReading read() const override;
     void watch(const QRectF &area, bool buttonsEverywhere) override;
+    // The extension's crossing into the area, or the panel's window seeing the pointer, wakes
+    // the heartbeat; so does the extension coming or going.
+    bool wakeOnArrival(std::function<void()> arrived) override;
+    void cancelWake() override;
 
 private:
     PointerReading readExtension() const;
     PointerReading readWindow() const;
     void expectExtension();
+    void arrive();
 
     std::shared_ptr<ShellExtension> m_extensionOwner;
     ShellExtension &m_extension;
@@ -48,6 +53,7 @@ private:
     std::shared_ptr<const Clock> m_clock;
     std::shared_ptr<TimerSource> m_timers;
     std::function<void()> m_missing;
+    std::function<void()> m_arrived;
     QObject m_context;
     bool m_everywhere = false;
 

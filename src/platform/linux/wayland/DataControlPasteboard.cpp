@@ -329,6 +329,9 @@ public:
         return m_content.count;
     }
 
+    // The compositor offers each new selection to a clipboard manager as it is set.
+    bool announcesChanges() const override { return true; }
+
     QStringList types() const override { return m_content.types; }
 
     QByteArray markerValue(const QString &type) const override
@@ -383,7 +386,7 @@ private:
         // Whatever was being read is no longer on the clipboard.
         m_reader.reset();
         // A program that copies and exits takes its content with it: read it while it is there.
-        if (m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000))
+        if (isKept() || (m_asked.isValid() && m_asked.elapsed() < qint64(watchSeconds * 1000)))
             startRead();
     }
 
@@ -463,7 +466,8 @@ private:
             return;
         m_content = std::move(content);
         // From the event loop: this may run within changeCount().
-        QMetaObject::invokeMethod(this, [this] { contentRead(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { contentRead(); }, Qt::QueuedConnection);
     }
 
     void send(int fd, QByteArray bytes)
