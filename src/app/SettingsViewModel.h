@@ -75,7 +75,7 @@ struct SettingsOffers
     // A top-bar clock under the notch that can be moved aside.
     bool clockAside = false;
     // A desktop that tells when the active window is full screen. Where it does not, the
-    // toggle still shows, turned off with a note why.
+    // toggle still shows, greyed out with a note why.
     bool fullScreen = false;
 };
 

@@ -74,7 +74,8 @@ ApplicationWindow {
             leftPadding: box.indicator.width + box.spacing
             text: box.text
             font: box.font
-            color: box.palette.windowText
+            // Greyed where the desktop offers nothing to switch.
+            color: box.enabled ? box.palette.windowText : box.palette.placeholderText
             wrapMode: Text.Wrap
             verticalAlignment: Text.AlignVCenter
         }
