@@ -275,6 +275,14 @@ Añade una cuenta en Cuentas en línea o pon archivos .ics en %1.</translation>
         <translation>Apartar del notch el reloj de la barra superior</translation>
     </message>
     <message>
+        <source>Hide over full-screen windows</source>
+        <translation>Ocultar sobre las ventanas a pantalla completa</translation>
+    </message>
+    <message>
+        <source>Not available on this desktop.</source>
+        <translation>No disponible en este escritorio.</translation>
+    </message>
+    <message>
         <source>Notch</source>
         <translation>Notch</translation>
     </message>

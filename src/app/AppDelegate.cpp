@@ -49,7 +49,8 @@ void AppDelegate::presentPanel()
 void AppDelegate::openSettings()
 {
     if (m_controller)
-        m_settingsWindow.show(m_controller->settings(), m_controller->canMoveClock());
+        m_settingsWindow.show(m_controller->settings(), m_controller->canMoveClock(),
+                              m_controller->canTellFullScreen());
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -52,6 +52,7 @@ AppSettings::AppSettings(QSettings &store, QObject *parent) : QObject(parent), m
     m_showBrightnessHUD = readBool(showBrightnessKey);
     m_animateIndicator = readBool(animateIndicatorKey);
     m_clockAside = readBool(clockAsideKey);
+    m_hideOverFullScreen = readBool(hideOverFullScreenKey);
     m_showPrivacy = readBool(showPrivacyKey);
     m_showBluetooth = readBool(showBluetoothKey);
 }
@@ -134,6 +135,12 @@ void AppSettings::setAnimateIndicator(bool on)
 void AppSettings::setClockAside(bool on)
 {
     assignBool(m_clockAside, on, clockAsideKey, &AppSettings::clockAsideChanged);
+}
+
+void AppSettings::setHideOverFullScreen(bool on)
+{
+    assignBool(m_hideOverFullScreen, on, hideOverFullScreenKey,
+               &AppSettings::hideOverFullScreenChanged);
 }
 
 void AppSettings::setShowPrivacy(bool on)

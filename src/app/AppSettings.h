@@ -33,6 +33,8 @@ class AppSettings : public QObject
     Q_PROPERTY(bool animateIndicator READ animateIndicator WRITE setAnimateIndicator NOTIFY
                    animateIndicatorChanged)
     Q_PROPERTY(bool clockAside READ clockAside WRITE setClockAside NOTIFY clockAsideChanged)
+    Q_PROPERTY(bool hideOverFullScreen READ hideOverFullScreen WRITE setHideOverFullScreen NOTIFY
+                   hideOverFullScreenChanged)
     Q_PROPERTY(bool showPrivacy READ showPrivacy WRITE setShowPrivacy NOTIFY showPrivacyChanged)
     Q_PROPERTY(
         bool showBluetooth READ showBluetooth WRITE setShowBluetooth NOTIFY showBluetoothChanged)
@@ -47,6 +49,7 @@ public:
     static constexpr auto showBrightnessKey = "fenlo.showBrightness";
     static constexpr auto animateIndicatorKey = "fenlo.animateIndicator";
     static constexpr auto clockAsideKey = "fenlo.clockAside";
+    static constexpr auto hideOverFullScreenKey = "fenlo.hideOverFullScreen";
     static constexpr auto showPrivacyKey = "fenlo.showPrivacy";
     static constexpr auto showBluetoothKey = "fenlo.showBluetooth";
     // The longest stored open delay taken, in seconds; the window offers up to 0.5.
@@ -77,6 +80,9 @@ public:
     // Whether the desktop's top-bar clock moves aside from under the notch, where it can.
     bool clockAside() const { return m_clockAside; }
     void setClockAside(bool on);
+    // Whether the notch gets out of the way of a full-screen window, where the desktop tells.
+    bool hideOverFullScreen() const { return m_hideOverFullScreen; }
+    void setHideOverFullScreen(bool on);
     // Microphone and camera in use: watched and shown only while on.
     bool showPrivacy() const { return m_showPrivacy; }
     void setShowPrivacy(bool on);
@@ -100,6 +106,7 @@ signals:
     void showBrightnessHUDChanged();
     void animateIndicatorChanged();
     void clockAsideChanged();
+    void hideOverFullScreenChanged();
     void showPrivacyChanged();
     void showBluetoothChanged();
 
@@ -118,6 +125,7 @@ private:
     bool m_showBrightnessHUD = true;
     bool m_animateIndicator = true;
     bool m_clockAside = true;
+    bool m_hideOverFullScreen = true;
     bool m_showPrivacy = true;
     bool m_showBluetooth = true;
 };

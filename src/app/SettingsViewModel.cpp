@@ -82,7 +82,7 @@ void SettingsToggle::refresh()
 SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem,
                                      SettingsOffers offers, QObject *parent)
     : QObject(parent), m_settings(settings), m_showsHaptics(offers.haptics),
-      m_showsClockAside(offers.clockAside)
+      m_showsClockAside(offers.clockAside), m_canHideOverFullScreen(offers.fullScreen)
 {
     for (FenloTab tab : FenloTabs::allCases()) {
         m_tabs.append(new SettingsToggle(
@@ -113,6 +113,10 @@ SettingsViewModel::SettingsViewModel(AppSettings &settings, LoginItem &loginItem
     m_clockAside = storeToggle(
         text(QT_TRANSLATE_NOOP("SettingsView", "Move the top bar's clock aside from the notch")),
         &AppSettings::clockAside, &AppSettings::setClockAside, &AppSettings::clockAsideChanged);
+    m_hideOverFullScreen =
+        storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Hide over full-screen windows")),
+                    &AppSettings::hideOverFullScreen, &AppSettings::setHideOverFullScreen,
+                    &AppSettings::hideOverFullScreenChanged);
     m_indicators = {
         storeToggle(text(QT_TRANSLATE_NOOP("SettingsView", "Audio playing")),
                     &AppSettings::showMediaIndicator, &AppSettings::setShowMediaIndicator,
@@ -154,6 +158,14 @@ QString SettingsViewModel::windowTitle()
 QString SettingsViewModel::tabsTitle()
 {
     return text(QT_TRANSLATE_NOOP("SettingsView", "Panel tabs"));
+}
+
+QString SettingsViewModel::fullScreenNote() const
+{
+    if (m_canHideOverFullScreen)
+        return {};
+    // Kept to one line: the window is sized to its form.
+    return text(QT_TRANSLATE_NOOP("SettingsView", "Not available on this desktop."));
 }
 
 QString SettingsViewModel::notchTitle()

@@ -74,6 +74,9 @@ struct SettingsOffers
     bool haptics = false;
     // A top-bar clock under the notch that can be moved aside.
     bool clockAside = false;
+    // A desktop that tells when the active window is full screen. Where it does not, the
+    // toggle still shows, greyed out with a note why.
+    bool fullScreen = false;
 };
 
 // What the settings window shows and does: every change is saved the moment it is made, with no
@@ -98,6 +101,10 @@ class SettingsViewModel : public QObject
     Q_PROPERTY(bool showsHaptics READ showsHaptics CONSTANT)
     Q_PROPERTY(SettingsToggle *clockAside READ clockAside CONSTANT)
     Q_PROPERTY(bool showsClockAside READ showsClockAside CONSTANT)
+    Q_PROPERTY(SettingsToggle *hideOverFullScreen READ hideOverFullScreen CONSTANT)
+    Q_PROPERTY(bool canHideOverFullScreen READ canHideOverFullScreen CONSTANT)
+    // Why the toggle is off where the desktop cannot tell; empty where it can.
+    Q_PROPERTY(QString fullScreenNote READ fullScreenNote CONSTANT)
     Q_PROPERTY(QQmlListProperty<SettingsToggle> indicators READ indicatorList CONSTANT)
     Q_PROPERTY(SettingsToggle *launchAtLogin READ launchAtLogin CONSTANT)
 
@@ -121,6 +128,9 @@ public:
     bool showsHaptics() const { return m_showsHaptics; }
     SettingsToggle *clockAside() const { return m_clockAside; }
     bool showsClockAside() const { return m_showsClockAside; }
+    SettingsToggle *hideOverFullScreen() const { return m_hideOverFullScreen; }
+    bool canHideOverFullScreen() const { return m_canHideOverFullScreen; }
+    QString fullScreenNote() const;
     // Audio playing, the audio wave, charger, volume, brightness.
     const QList<SettingsToggle *> &indicators() const { return m_indicators; }
     SettingsToggle *launchAtLogin() const { return m_launchAtLogin; }
@@ -138,6 +148,8 @@ private:
     bool m_showsHaptics = false;
     SettingsToggle *m_clockAside = nullptr;
     bool m_showsClockAside = false;
+    SettingsToggle *m_hideOverFullScreen = nullptr;
+    bool m_canHideOverFullScreen = false;
     QList<SettingsToggle *> m_indicators;
     SettingsToggle *m_launchAtLogin = nullptr;
 };

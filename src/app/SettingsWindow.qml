@@ -74,7 +74,8 @@ ApplicationWindow {
             leftPadding: box.indicator.width + box.spacing
             text: box.text
             font: box.font
-            color: box.palette.windowText
+            // Greyed where the desktop offers nothing to switch.
+            color: box.enabled ? box.palette.windowText : box.palette.placeholderText
             wrapMode: Text.Wrap
             verticalAlignment: Text.AlignVCenter
         }
@@ -142,6 +143,22 @@ ApplicationWindow {
                 Toggle {
                     visible: window.model.showsClockAside
                     toggle: window.model.clockAside
+                }
+                Toggle {
+                    objectName: "hideOverFullScreen"
+                    enabled: window.model.canHideOverFullScreen
+                    toggle: window.model.hideOverFullScreen
+                }
+                PlainText {
+                    objectName: "fullScreenNote"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.bottomMargin: 4
+                    text: window.model.fullScreenNote
+                    font.pointSize: window.font.pointSize * 0.9
+                    color: window.palette.placeholderText
+                    wrapMode: Text.Wrap
                 }
             }
 

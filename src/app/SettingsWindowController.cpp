@@ -72,13 +72,13 @@ SettingsWindowController::SettingsWindowController(LoginItem &loginItem) : m_log
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindowController::show(AppSettings &settings, bool clockMovable)
+void SettingsWindowController::show(AppSettings &settings, bool clockMovable, bool fullScreenKnown)
 {
     if (!m_window) {
         if (!m_engine) {
             m_model = std::make_unique<SettingsViewModel>(
                 settings, m_loginItem,
-                SettingsOffers{createSystemHaptics()->available(), clockMovable});
+                SettingsOffers{createSystemHaptics()->available(), clockMovable, fullScreenKnown});
             m_engine = std::make_unique<QQmlEngine>();
             m_engine->addImportPath(QStringLiteral("qrc:/"));
         }

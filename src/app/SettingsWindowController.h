@@ -24,7 +24,8 @@ public:
 
     // Creates the window the first time; brings it to the front with the keyboard every time.
     // `clockMovable`: the desktop's top bar has a clock under the notch that Fenlo can move.
-    void show(AppSettings &settings, bool clockMovable = false);
+    // `fullScreenKnown`: the desktop tells when the active window is full screen.
+    void show(AppSettings &settings, bool clockMovable = false, bool fullScreenKnown = false);
     // None before the first show, or when the window could not be built.
     QQuickWindow *window() const { return m_window.get(); }
     SettingsViewModel *model() const { return m_model.get(); }

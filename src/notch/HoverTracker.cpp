@@ -23,7 +23,7 @@ HoverAction HoverTracker::step(bool expanded, const QPointF &pointer, bool prima
         return awayTicks >= ticksAwayToCollapse ? HoverAction::collapse : HoverAction::none;
     }
 
-    if (!contains(grown(collapsedRect, notchMargin), pointer)) {
+    if (hidden || !contains(grown(collapsedRect, notchMargin), pointer)) {
         hoverTicks = 0;
         enteredWhileDragging = primaryDown;
         return HoverAction::none;

@@ -27,6 +27,9 @@ struct HoverTracker
     int hoverTicks = 0;
     int awayTicks = 0;
     bool enteredWhileDragging = false;
+    // The notch is hidden over a full-screen window: the pointer resting where it would be
+    // counts as elsewhere.
+    bool hidden = false;
 
     HoverAction step(bool expanded, const QPointF &pointer, bool primaryDown,
                      const QRectF &collapsedRect, const QRectF &panelFrame, double openDelay);

@@ -137,6 +137,12 @@ void NotchController::start()
     placeClock();
     connect(m_settings.get(), &AppSettings::clockAsideChanged, this, placeClock);
 
+    connect(m_platform.fullScreen.get(), &FullScreenPort::changed, this,
+            &NotchController::updateHidden);
+    connect(m_settings.get(), &AppSettings::hideOverFullScreenChanged, this,
+            &NotchController::updateHidden);
+    // A panel that was open over a full-screen window hides once it has closed.
+    connect(m_state.get(), &NotchState::expandedChanged, this, &NotchController::updateHidden);
     connect(m_platform.screens.get(), &ScreensPort::changed, this, &NotchController::layout);
     connect(m_platform.displaySleep.get(), &DisplaySleepPort::screensDidSleep, this,
             &NotchController::stopPolling);
@@ -160,7 +166,9 @@ void NotchController::layout()
     m_panel->setFrame(placement->panelFrame);
     m_collapsedRect = placement->collapsedRect;
     m_panelFrame = placement->panelFrame;
+    m_screenFrame = m_platform.screens->screens().value(placement->screenIndex).frame;
     watchPointer();
+    updateHidden();
 }
 
 void NotchController::watchPointer()
@@ -379,6 +387,7 @@ void NotchController::showMenu(MenuModel &menu, std::optional<QPointF> at)
         return;
     }
     m_menuInside = true;
+    updateHidden();
     m_menuHadKeyboard = false;
     if (m_rootHost)
         m_rootHost->model().setPanelMenu(&menu);
@@ -400,6 +409,7 @@ void NotchController::menuClosed()
         m_rootHost->model().setPanelMenu(nullptr);
     m_panel->clearFocus();
     m_panel->setIgnoresMouseEvents(!m_state->expanded());
+    updateHidden();
 }
 
 bool NotchController::isOnAScreen(const QPointF &point) const
@@ -409,4 +419,20 @@ bool NotchController::isOnAScreen(const QPointF &point) const
             return true;
     }
     return false;
+}
+
+void NotchController::updateHidden()
+{
+    if (!m_panel)
+        return;
+    const bool fullScreen =
+        !m_screenFrame.isEmpty() && m_platform.fullScreen->activeWindowFullScreen(m_screenFrame);
+    const bool hidden = NotchState::hides(m_settings->hideOverFullScreen(), fullScreen,
+                                          m_state->expanded() || m_menuInside);
+    m_hover.hidden = hidden;
+    if (hidden == m_state->hidden())
+        return;
+    m_hover.hoverTicks = 0;
+    m_state->setHidden(hidden);
+    m_panel->setHidden(hidden);
 }

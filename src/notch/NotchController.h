@@ -84,6 +84,8 @@ public:
     // The menu drawn inside the panel, while it is open there.
     MenuModel *panelMenu() const { return m_menuInside ? m_openMenu.data() : nullptr; }
 
+    // Whether the desktop tells when the active window is full screen.
+    bool canTellFullScreen() const { return m_platform.fullScreen->canTell(); }
     // Whether the desktop's top-bar clock can be moved aside from under the notch.
     bool canMoveClock() const { return m_platform.topBar->canMoveClock(); }
     bool isPolling() const { return m_poll != nullptr; }
@@ -105,6 +107,8 @@ private:
     void paceServices();
     void menuClosed();
     bool isOnAScreen(const QPointF &point) const;
+    // Hides the notch over a full-screen window on its screen, or brings it back.
+    void updateHidden();
 
     Platform m_platform;
     // The shared objects, in the order they are created; the services arrive between them.
@@ -130,6 +134,8 @@ private:
     std::unique_ptr<RepeatingTimer> m_poll;
     QRectF m_collapsedRect;
     QRectF m_panelFrame;
+    // The frame of the screen the notch is on.
+    QRectF m_screenFrame;
     HoverTracker m_hover;
     std::optional<PointerReading> m_lastReading;
     bool m_resting = false;

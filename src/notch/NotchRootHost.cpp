@@ -44,6 +44,7 @@ NotchRootHost::NotchRootHost(QQuickWindow &window, const SharedObjects &objects)
                                                                              objects.workspace)
                                        : nullptr)
 {
+    m_model->setReducedMotion(objects.reducedMotion);
     m_model->setPrivacy(objects.privacy);
     m_expandedModel->setPrivacy(objects.privacy);
     m_model->setBluetooth(objects.bluetooth);

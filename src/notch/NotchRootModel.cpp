@@ -11,12 +11,15 @@
 #include "media/MusicService.h"
 #include "notch/NotchShape.h"
 #include "notch/NotchState.h"
+#include "platform/ReducedMotion.h"
 #include "shelf/FileTray.h"
 
 namespace RootViewRules {
 
 CompactActivity activity(const ActivityInputs &in)
 {
+    if (in.hidden)
+        return CompactActivity::none;
     if (in.hudKind == HUDKind::volume)
         return CompactActivity::volume;
     if (in.hudKind == HUDKind::brightness)
@@ -61,6 +64,7 @@ NotchRootModel::NotchRootModel(NotchState &state, AppSettings &settings, MusicSe
         connect(music, &MusicService::trackChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::expandedChanged, this, &NotchRootModel::changed);
     connect(&state, &NotchState::notchSizeChanged, this, &NotchRootModel::changed);
+    connect(&state, &NotchState::hiddenChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showChargeNoticeChanged, this, &NotchRootModel::changed);
     connect(&settings, &AppSettings::showMediaIndicatorChanged, this, &NotchRootModel::changed);
 }
@@ -114,6 +118,7 @@ ActivityInputs NotchRootModel::activityInputs() const
     in.chargeNoticeAllowed = m_settings.showChargeNotice();
     in.mediaIndicatorAllowed = m_settings.showMediaIndicator();
     in.trackPlaying = m_music && m_music->track() && m_music->track()->isPlaying;
+    in.hidden = m_state.hidden();
     in.microphoneInUse = microphoneInUse();
     in.cameraInUse = cameraInUse();
     in.bluetoothNotice = m_bluetooth && m_bluetooth->notice() && m_settings.showBluetooth();
@@ -159,6 +164,26 @@ double NotchRootModel::cornerRadius() const
 bool NotchRootModel::expanded() const
 {
     return m_state.expanded();
+}
+
+bool NotchRootModel::hidden() const
+{
+    return m_state.hidden();
+}
+
+int NotchRootModel::hideMilliseconds() const
+{
+    return m_motion && m_motion->reduceMotion() ? 0 : 200;
+}
+
+void NotchRootModel::setReducedMotion(ReducedMotion *motion)
+{
+    if (m_motion)
+        disconnect(m_motion, nullptr, this, nullptr);
+    m_motion = motion;
+    if (motion)
+        connect(motion, &ReducedMotion::changed, this, &NotchRootModel::changed);
+    emit changed();
 }
 
 bool NotchRootModel::acceptsDrop(const QList<QUrl> &urls) const

@@ -21,6 +21,7 @@ class FileTray;
 class HUDService;
 class MusicService;
 class NotchState;
+class ReducedMotion;
 class PrivacyService;
 class SerialQueue;
 namespace FilePaths {
@@ -39,11 +40,14 @@ struct ActivityInputs
     bool microphoneInUse = false;
     bool cameraInUse = false;
     bool bluetoothNotice = false;
+    // The notch is hidden over a full-screen window: the activities wait until it is back.
+    bool hidden = false;
 };
 
 namespace RootViewRules {
 
-// First match wins: volume, brightness, charging, bluetooth, privacy, media, none.
+// None while hidden; else the first match wins: volume, brightness, charging, bluetooth,
+// privacy, media, none.
 CompactActivity activity(const ActivityInputs &inputs);
 
 // Each slot beside the notch: wider for a Bluetooth device, which names it.
@@ -69,6 +73,9 @@ class NotchRootModel : public QObject
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
     Q_PROPERTY(int fadeMilliseconds READ fadeMilliseconds CONSTANT)
+    // Out of the way of a full-screen window, and how long the whole notch takes to fade.
+    Q_PROPERTY(bool hidden READ hidden NOTIFY changed)
+    Q_PROPERTY(int hideMilliseconds READ hideMilliseconds NOTIFY changed)
     // A menu drawn inside the panel, hung below the notch, while it is open there.
     Q_PROPERTY(MenuModel *panelMenu READ panelMenu NOTIFY panelMenuChanged)
 
@@ -91,6 +98,10 @@ public:
     double cornerRadius() const;
     bool expanded() const;
     int fadeMilliseconds() const { return 250; }
+    bool hidden() const;
+    // None where the user asked for reduced motion: the notch goes and comes at once.
+    int hideMilliseconds() const;
+    void setReducedMotion(ReducedMotion *motion);
 
     // Only local files can be dropped on the notch.
     Q_INVOKABLE bool acceptsDrop(const QList<QUrl> &urls) const;
@@ -125,4 +136,5 @@ private:
     // Made on the first drop; one after another, so drops reach the shelf in their order.
     std::unique_ptr<SerialQueue> m_drops;
     MenuModel *m_panelMenu = nullptr;
+    ReducedMotion *m_motion = nullptr;
 };

@@ -4,9 +4,12 @@ import QtQuick
 import Fenlo
 
 // The whole panel window: the black body hanging from the top edge, centred, with the open
-// content or the collapsed indicator inside, and the drop target for files.
+// content or the collapsed indicator inside, and the drop target for files. Over a
+// full-screen window the whole of it fades out.
 Item {
     id: root
+    opacity: root.model.hidden ? 0 : 1
+    Behavior on opacity { NumberAnimation { duration: root.model.hideMilliseconds } }
     required property NotchState notchState
     required property AppSettings settings
     required property NotchRootModel model

@@ -27,3 +27,11 @@ void NotchState::setNotchSize(const QSizeF &size)
     m_notchSize = size;
     emit notchSizeChanged();
 }
+
+void NotchState::setHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+        return;
+    m_hidden = hidden;
+    emit hiddenChanged();
+}

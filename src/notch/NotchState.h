@@ -18,6 +18,7 @@ class NotchState : public QObject
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
     Q_PROPERTY(FenloTab tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(QSizeF notchSize READ notchSize WRITE setNotchSize NOTIFY notchSizeChanged)
+    Q_PROPERTY(bool hidden READ hidden NOTIFY hiddenChanged)
     Q_PROPERTY(double fullWidth READ fullWidthValue CONSTANT)
     Q_PROPERTY(double bodyHeight READ bodyHeightValue CONSTANT)
 
@@ -38,6 +39,17 @@ public:
     QSizeF notchSize() const { return m_notchSize; }
     void setNotchSize(const QSizeF &size);
 
+    // Out of the way of a full-screen window: faded out, taking no pointer, opened by no hover.
+    bool hidden() const { return m_hidden; }
+    void setHidden(bool hidden);
+    // The notch hides while the active window on its screen is full screen and the user wants
+    // it so, but never while the panel is in use (open, or showing a menu): an open panel
+    // would vanish under the pointer mid-use, so it hides once it has closed.
+    static bool hides(bool hideOverFullScreen, bool activeWindowFullScreen, bool inUse)
+    {
+        return hideOverFullScreen && activeWindowFullScreen && !inUse;
+    }
+
     // A menu of the panel's own is showing: the panel stays open wherever the pointer goes.
     bool heldOpen() const { return m_heldOpen; }
     void setHeldOpen(bool held) { m_heldOpen = held; }
@@ -46,6 +58,7 @@ signals:
     void expandedChanged();
     void tabChanged();
     void notchSizeChanged();
+    void hiddenChanged();
 
 private:
     double fullWidthValue() const { return fullWidth; }
@@ -55,4 +68,5 @@ private:
     FenloTab m_tab = FenloTab::music;
     QSizeF m_notchSize{190.0, 32.0};
     bool m_heldOpen = false;
+    bool m_hidden = false;
 };

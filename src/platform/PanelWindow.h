@@ -30,6 +30,9 @@ public:
         Q_UNUSED(collapsed);
         Q_UNUSED(open);
     }
+    // While true the panel takes the pointer nowhere, not even over its body, whose view fades
+    // itself out; where nothing composites, the window is taken off the screen instead.
+    virtual void setHidden(bool hidden) { Q_UNUSED(hidden); }
     // Takes keyboard focus away from whatever control in the panel holds it.
     virtual void clearFocus() = 0;
     // Lets the panel take keyboard focus, for a control that the user clicked and types into.

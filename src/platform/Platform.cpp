@@ -28,6 +28,7 @@ Platform Platform::system()
     platform.processLister = createSystemProcessLister();
     platform.memoryCounters = createSystemMemoryCounters();
     platform.topBar = WindowSystem::createTopBar();
+    platform.fullScreen = WindowSystem::createFullScreen();
     WindowSystem::PanelAndPointer panel = WindowSystem::createPanelAndPointer();
     platform.pointer = std::move(panel.pointer);
     platform.createPanel = std::move(panel.createPanel);

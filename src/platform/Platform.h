@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceSharing.h"
 #include "platform/DisplaySleep.h"
+#include "platform/FullScreen.h"
 #include "platform/Haptics.h"
 #include "platform/MemoryCounters.h"
 #include "platform/PanelWindow.h"
@@ -56,6 +57,7 @@ struct Platform
     std::unique_ptr<ProcessLister> processLister;
     std::unique_ptr<MemoryCounters> memoryCounters;
     std::unique_ptr<TopBar> topBar = std::make_unique<TopBar>();
+    std::unique_ptr<FullScreenPort> fullScreen = std::make_unique<FullScreenPort>();
     // The media adapter's program; empty when it is not installed.
     QString mediaAdapter;
     std::function<std::unique_ptr<PanelWindow>()> createPanel;

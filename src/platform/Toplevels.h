@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 #include <QString>
+
+#include <functional>
 
 // One top-level window of another program, as a taskbar sees it.
 struct Toplevel
@@ -27,4 +30,18 @@ public:
     // Asks the window's program to close it as its own close button would, so that it may ask
     // to save first; never a kill. An id that is gone is ignored.
     virtual void close(quint64 id) = 0;
+};
+
+// Whether the activated window is full screen, as the compositor tells of the windows' states
+// and outputs. No QObject: it lives in the Wayland module, which carries no Qt meta-objects
+// of the core's.
+class ToplevelStatesPort
+{
+public:
+    virtual ~ToplevelStatesPort() = default;
+    // On the screen whose frame (global coordinates) is `screen`; a window on no output the
+    // compositor named counts as on every screen.
+    virtual bool activeWindowFullScreen(const QRectF &screen) const = 0;
+    // Called whenever a window's states or outputs changed, or a window went.
+    std::function<void()> changed;
 };

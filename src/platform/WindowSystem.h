@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "platform/FullScreen.h"
 #include "platform/PanelWindow.h"
 #include "platform/Pasteboard.h"
 #include "platform/Pointer.h"
@@ -73,5 +74,10 @@ std::unique_ptr<Workspace> createWorkspace();
 
 // The desktop's top bar, where Fenlo can move its clock aside.
 std::unique_ptr<TopBar> createTopBar();
+
+// Whether the active window is full screen: from the X server's window manager hints, the
+// Wayland compositor's window list, or GNOME Shell through Fenlo's extension; where none of
+// them tells, a port that cannot tell.
+std::unique_ptr<FullScreenPort> createFullScreen();
 
 } // namespace WindowSystem

@@ -161,14 +161,16 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     settings.setShowBrightnessHUD(false);
     settings.setAnimateIndicator(false);
     settings.setClockAside(false);
+    settings.setHideOverFullScreen(false);
     settings.setShowPrivacy(false);
     settings.setShowBluetooth(false);
 
     auto fresh = openStore();
     EXPECT_EQ(fresh->value("fenlo.openDelay").toDouble(), 0.2);
-    for (const char *key : {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge",
-                            "fenlo.showVolume", "fenlo.showBrightness", "fenlo.animateIndicator",
-                            "fenlo.clockAside", "fenlo.showPrivacy", "fenlo.showBluetooth"})
+    for (const char *key :
+         {"fenlo.haptics", "fenlo.showMedia", "fenlo.showCharge", "fenlo.showVolume",
+          "fenlo.showBrightness", "fenlo.animateIndicator", "fenlo.clockAside",
+          "fenlo.hideOverFullScreen", "fenlo.showPrivacy", "fenlo.showBluetooth"})
         EXPECT_EQ(fresh->value(key).toString(), "false") << key;
 
     AppSettings reread(*fresh);
@@ -176,6 +178,7 @@ TEST_F(AppSettingsTest, EveryAssignmentIsWrittenAtOnceAndReadByAFreshStore)
     EXPECT_FALSE(reread.haptics());
     EXPECT_FALSE(reread.showVolumeHUD());
     EXPECT_FALSE(reread.clockAside());
+    EXPECT_FALSE(reread.hideOverFullScreen());
     EXPECT_FALSE(reread.showPrivacy());
 }
 

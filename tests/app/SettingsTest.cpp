@@ -265,13 +265,13 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
     // No haptics on this machine: its box is not shown.
     QList<QQuickItem *> boxes = itemsOf(window, "QQuickCheckBox");
     boxes.removeIf([](QQuickItem *box) { return !box->isVisible(); });
-    ASSERT_EQ(boxes.size(), 6 + 7 + 1);
+    ASSERT_EQ(boxes.size(), 6 + 1 + 7 + 1);
     QStringList titles;
     for (QQuickItem *box : boxes)
         titles.append(box->property("text").toString());
     EXPECT_EQ(titles.join(", "),
               (QStringList{"Music", "Files", "Calendar", "Notes and timer", "Clipboard",
-                           "Resource monitor", "Audio playing",
+                           "Resource monitor", "Hide over full-screen windows", "Audio playing",
                            "Animate the audio wave (uses a bit more CPU)", "Charger connected",
                            "Volume changes", "Brightness changes", "Microphone or camera in use",
                            "Bluetooth devices", "Open Fenlo at login"}
@@ -288,9 +288,9 @@ TEST_F(SettingsTest, WindowShowsAndSavesEveryControl)
     click(window, *boxes[4]); // the clipboard tab
     EXPECT_EQ(stored().value("fenlo.hiddenTabs").toString(), "clipboard");
     EXPECT_FALSE(boxes[4]->property("checked").toBool());
-    click(window, *boxes[6]); // audio playing
+    click(window, *boxes[7]); // audio playing
     EXPECT_EQ(stored().value("fenlo.showMedia").toString(), "false");
-    EXPECT_TRUE(boxes[7]->property("checked").toBool());
+    EXPECT_TRUE(boxes[8]->property("checked").toBool());
 
     QQuickItem &loginBox = *boxes.last();
     click(window, loginBox);
@@ -376,7 +376,49 @@ TEST_F(SettingsTest, SpanishTitleAndSections)
     EXPECT_EQ(controller.model()->delayChoices().first(), QString::fromUtf8("Al instante"));
     EXPECT_EQ(controller.model()->clockAside()->title(),
               QString::fromUtf8("Apartar del notch el reloj de la barra superior"));
+    EXPECT_EQ(controller.model()->hideOverFullScreen()->title(),
+              QString::fromUtf8("Ocultar sobre las ventanas a pantalla completa"));
+    EXPECT_EQ(controller.model()->fullScreenNote(),
+              QString::fromUtf8("No disponible en este escritorio."));
     QCoreApplication::removeTranslator(&spanish);
+}
+
+// Where the desktop tells of full-screen windows the toggle works; elsewhere it shows turned
+// off, with a note that says why.
+TEST_F(SettingsTest, TheFullScreenToggleSaysWhereTheDesktopCannotTell)
+{
+    const auto login = createSystemLoginItem();
+    const auto find = [](QQuickWindow &window, const char *type, const QString &name) {
+        for (QQuickItem *item : itemsOf(window, type)) {
+            if (item->objectName() == name)
+                return item;
+        }
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    {
+        SettingsWindowController blind(*login);
+        blind.show(settings, false, false);
+        ASSERT_TRUE(blind.window());
+        QQuickItem *box = find(*blind.window(), "QQuickCheckBox", "hideOverFullScreen");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isEnabled());
+        QQuickItem *note = find(*blind.window(), "QQuickText", "fullScreenNote");
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->property("text").toString(), "Not available on this desktop.");
+    }
+    SettingsWindowController told(*login);
+    told.show(settings, false, true);
+    ASSERT_TRUE(told.window());
+    QQuickItem *box = find(*told.window(), "QQuickCheckBox", "hideOverFullScreen");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(find(*told.window(), "QQuickText", "fullScreenNote")) << "no note is shown";
+    EXPECT_TRUE(told.model()->hideOverFullScreen()->isChecked()) << "on by default";
+    told.model()->hideOverFullScreen()->setChecked(false);
+    EXPECT_EQ(stored().value("fenlo.hideOverFullScreen").toString(), "false");
+    EXPECT_FALSE(settings.hideOverFullScreen());
 }
 
 TEST(SettingsWindowHeight, FollowsTheFormUpToTheScreen)
@@ -422,7 +464,7 @@ TEST_F(SettingsTest, ALargerFontMakesTheWindowHigherAndScrollsOnlyWhereTheScreen
     QQuickItem &form = *flickables.first();
     const int normalHeight = window.height();
 
-    for (const int pixelSize : {14, 19, 32}) {
+    for (const int pixelSize : {14, 17, 32}) {
         QFont font = window.property("font").value<QFont>();
         font.setPixelSize(pixelSize);
         window.setProperty("font", font);

@@ -231,6 +231,70 @@ TEST_F(FenloOnGnomeEndToEndTest, OpensUnderThePointerAndClosesOverAMaximisedWayl
     }
 }
 
+// A Wayland window goes full screen: the notch leaves it and opens under no resting pointer;
+// once the window leaves full screen the notch is back and opens under it again.
+TEST_F(FenloOnGnomeEndToEndTest, TheNotchLeavesAFullScreenWaylandWindowAndComesBack)
+{
+    GtkTestWindow::Options options;
+    options.title = "A full-screen window";
+    options.maximized = true;
+    options.colour = windowColour;
+    GtkTestWindow window(*gnome, options);
+    ASSERT_TRUE(window.waitUntilReady());
+    startFenlo();
+    // Over the full-screen window the notch's place shows the window alone.
+    const auto notchGone = [&] {
+        const QImage shot = gnome->grab(QRect(notchLeft, 0, 190, barHeight));
+        if (shot.isNull())
+            return false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xffffff) != windowColour)
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(notchGone());
+
+    window.process().write("fullscreen\n");
+    ASSERT_TRUE(window.waitToSay("fullscreen"));
+    ASSERT_TRUE(waitUntil(notchGone, 5000)) << "the notch stayed over the full-screen window";
+    ASSERT_TRUE(gnome->movePointer(onNotch));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(notchGone()) << "the pointer resting there opened the hidden notch";
+    ASSERT_TRUE(gnome->movePointer(onTheWindow));
+
+    window.process().write("unfullscreen\n");
+    ASSERT_TRUE(window.waitToSay("unfullscreen"));
+    EXPECT_TRUE(waitUntil([&] { return !notchGone(); }, 5000));
+    ASSERT_TRUE(gnome->movePointer(onNotch));
+    EXPECT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000))
+        << "the notch that came back does not open";
+    ASSERT_TRUE(gnome->movePointer(onTheWindow));
+}
+
+TEST_F(FenloOnGnomeEndToEndTest, WithTheSettingOffTheNotchStaysOverAFullScreenWaylandWindow)
+{
+    QSettings(config.filePath("fenlo/fenlo.ini"), QSettings::IniFormat)
+        .setValue("fenlo.hideOverFullScreen", false);
+    GtkTestWindow::Options options;
+    options.title = "A full-screen window";
+    options.maximized = true;
+    options.colour = windowColour;
+    GtkTestWindow window(*gnome, options);
+    ASSERT_TRUE(window.waitUntilReady());
+    startFenlo();
+    window.process().write("fullscreen\n");
+    ASSERT_TRUE(window.waitToSay("fullscreen"));
+    // The notch's middle, below where the pointer or anything else might be drawn.
+    const auto notchShows = [&] {
+        const QImage shot = gnome->grab(QRect(notchLeft + 20, 2, 150, 10));
+        return !shot.isNull() && blackRunWidth(shot, 5) == 150;
+    };
+    EXPECT_TRUE(waitUntil(notchShows, 3000)) << "the notch left though the setting keeps it";
+    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(notchShows());
+}
+
 TEST_F(FenloOnGnomeEndToEndTest, AFileDraggedFromAWaylandWindowLandsOnTheShelf)
 {
     QTemporaryDir files;

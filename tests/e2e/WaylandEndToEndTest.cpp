@@ -2,8 +2,8 @@
 // The real fenlo as a native client of a headless sway, at scale 1 and 2: the notch is a layer
 // over the desktop, opens under a resting pointer that only its own surface sees, closes when
 // the pointer leaves, lets clicks beside it through to the window below, takes files dragged
-// from a GTK window, records what other programs copy though it never has the focus, and
-// follows its output to a new size and scale.
+// from a GTK window, records what other programs copy though it never has the focus, leaves a
+// full-screen window, and follows its output to a new size and scale.
 #include "support/HeadlessSway.h"
 #include "support/Processes.h"
 #include "support/ScreenReader.h"
@@ -330,6 +330,30 @@ TEST_P(WaylandEndToEndTest, AClickBesideTheCollapsedNotchReachesTheWindowBelow)
     EXPECT_EQ(bodyWidth(), 0) << "the panel opened";
 }
 
+// The window below goes full screen: the notch leaves it, taking the pointer nowhere, so a
+// click where it was reaches the window; it comes back when the window leaves full screen.
+TEST_P(WaylandEndToEndTest, TheNotchLeavesAFullScreenWindowAndComesBack)
+{
+    ASSERT_TRUE(sway.swaymsg({"fullscreen", "enable"}));
+    EXPECT_TRUE(waitUntil([&] { return notchWidth() == 0; }, 3000))
+        << "the notch stayed over the full-screen window";
+    ASSERT_TRUE(sway.moveCursor({640, 10}));
+    ASSERT_TRUE(sway.click());
+    QByteArray clicks;
+    EXPECT_TRUE(waitUntil([&] {
+        clicks += target.readAllStandardOutput();
+        return clicks.contains("click 640 10");
+    })) << "the hidden notch took the click";
+    waitUntil([] { return false; }, 500);
+    // The grab shows the pointer itself there: the open body is looked for below it.
+    EXPECT_EQ(bodyWidth(), 0) << "the pointer resting there opened the hidden notch";
+
+    ASSERT_TRUE(sway.moveCursor({640, 600}));
+    ASSERT_TRUE(sway.swaymsg({"fullscreen", "disable"}));
+    EXPECT_TRUE(waitUntil([&] { return notchWidth() == 190; }, 3000))
+        << "the notch never came back";
+}
+
 TEST_P(WaylandEndToEndTest, FilesDraggedFromAGtkWindowOntoTheNotchDropIntoTheTray)
 {
     ASSERT_NO_FATAL_FAILURE(dragOntoTheNotch({640, 10}));
@@ -429,7 +453,8 @@ TEST_P(WaylandEndToEndTest, TheNoteTakesTheKeyboardWhileTypedIntoAndGivesItBackO
     waitUntil([] { return false; }, 500);
     // The keyboard starts with the window below.
     ASSERT_TRUE(type("a"));
-    ASSERT_TRUE(waitUntil([&] { return targetSaw("key a"); })) << "the window below has no keyboard";
+    ASSERT_TRUE(waitUntil([&] { return targetSaw("key a"); }))
+        << "the window below has no keyboard";
 
     ASSERT_TRUE(sway.moveCursor({640, 10}));
     ASSERT_TRUE(waitUntil([&] { return bodyWidth() == 660; }, 5000)) << "never opened";

@@ -7,6 +7,7 @@
 #include "indicators/BatteryService.h"
 #include "indicators/HUDService.h"
 #include "monitor/ResourceMonitor.h"
+#include "notch/NotchRootModel.h"
 #include "notch/NotchState.h"
 #include "shelf/ClipboardService.h"
 #include "shelf/CountdownTimer.h"
@@ -511,6 +512,119 @@ TEST_F(NotchControllerTest, CountdownRunsOnWhileClosedAndTheNoteIsWrittenOnClosi
     controller->note().setText("second");
     controller->stop();
     EXPECT_EQ(stored(), "second");
+}
+
+// The notch gets out of the way of a full-screen window on its own screen, as the setting says
+// and where the desktop tells, and comes back when that window leaves full screen.
+TEST_F(NotchControllerTest, HidesOverAFullScreenWindowOnItsScreenAndComesBack)
+{
+    const QRectF notchScreen(0, 0, 1280, 800);
+    const QRectF otherScreen(1280, 0, 1920, 1080);
+    const struct
+    {
+        const char *name;
+        bool settingOn;
+        bool desktopTells;
+        QRectF windowScreen;
+        bool hides;
+    } cases[] = {
+        {"full screen on the notch's screen", true, true, notchScreen, true},
+        {"screen not told", true, true, QRectF(), true},
+        {"full screen on another screen", true, true, otherScreen, false},
+        {"setting off", false, true, notchScreen, false},
+        {"desktop cannot tell", true, false, notchScreen, false},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        fakes->screens->list.append({otherScreen, otherScreen});
+        fakes->fullScreen->tells = c.desktopTells;
+        controller->settings().setHideOverFullScreen(c.settingOn);
+        startWithDelay(0);
+        EXPECT_EQ(controller->canTellFullScreen(), c.desktopTells) << c.name;
+        fakes->fullScreen->set(true, c.windowScreen);
+        EXPECT_EQ(controller->state().hidden(), c.hides) << c.name;
+        EXPECT_EQ(fakes->panel->hidden, c.hides) << c.name << ": the pointer passes everywhere";
+        fakes->fullScreen->set(false);
+        EXPECT_FALSE(controller->state().hidden()) << c.name;
+        EXPECT_FALSE(fakes->panel->hidden) << c.name;
+    }
+}
+
+TEST_F(NotchControllerTest, TheSettingTurnedOffBringsTheNotchBackAndOnHidesItAgain)
+{
+    startWithDelay(0);
+    fakes->fullScreen->set(true);
+    ASSERT_TRUE(controller->state().hidden());
+    controller->settings().setHideOverFullScreen(false);
+    EXPECT_FALSE(controller->state().hidden());
+    controller->settings().setHideOverFullScreen(true);
+    EXPECT_TRUE(controller->state().hidden());
+}
+
+// Resting where the hidden notch would be opens nothing; once it is back the delay counts from
+// the start.
+TEST_F(NotchControllerTest, HoverDoesNotOpenTheHiddenNotch)
+{
+    startWithDelay(0.2);
+    fakes->fullScreen->set(true);
+    ticks(20, onNotch);
+    EXPECT_FALSE(expanded());
+    ticks(1, onNotch, true);
+    ticks(5, onNotch, true);
+    EXPECT_FALSE(expanded()) << "a drag onto the hidden notch opens nothing either";
+    ticks(1, farAway);
+    fakes->fullScreen->set(false);
+    EXPECT_EQ(ticksUntilOpen(onNotch), 2);
+}
+
+// An open panel does not vanish under the pointer: it hides once it has closed.
+TEST_F(NotchControllerTest, AnOpenPanelHidesOnceItHasClosed)
+{
+    startWithDelay(0);
+    ticks(1, onNotch);
+    ASSERT_TRUE(expanded());
+    fakes->fullScreen->set(true);
+    EXPECT_FALSE(controller->state().hidden());
+    EXPECT_FALSE(fakes->panel->hidden);
+    ticks(4, farAway);
+    ASSERT_FALSE(expanded());
+    EXPECT_TRUE(controller->state().hidden());
+    EXPECT_TRUE(fakes->panel->hidden);
+    EXPECT_TRUE(fakes->panel->ignoresMouse);
+}
+
+// The collapsed notch's activities wait while it is hidden and show when it is back, if they
+// are still current.
+TEST_F(NotchControllerTest, ActivitiesWaitWhileHidden)
+{
+    fakes->audio->canListen = false;
+    controller->start();
+    NotchRootModel root(controller->state(), controller->settings(), &controller->music(),
+                        &controller->battery(), &controller->hud());
+    fakes->fullScreen->set(true);
+    fakes->audio->reading = VolumeReading{0.9f, false};
+    ticks(3, farAway);
+    ASSERT_EQ(controller->hud().kind(), HUDKind::volume);
+    EXPECT_EQ(root.activity(), CompactActivity::none);
+    EXPECT_EQ(root.currentSize(), controller->state().notchSize());
+    EXPECT_TRUE(root.hidden());
+    fakes->fullScreen->set(false);
+    EXPECT_EQ(root.activity(), CompactActivity::volume);
+    EXPECT_FALSE(root.hidden());
+}
+
+// A fade that honours reduced motion.
+TEST_F(NotchControllerTest, TheNotchFadesUnlessMotionIsReduced)
+{
+    NotchState state;
+    AppSettings settings(store);
+    NotchRootModel root(state, settings, nullptr, nullptr, nullptr);
+    FakeReducedMotion motion;
+    root.setReducedMotion(&motion);
+    EXPECT_GT(root.hideMilliseconds(), 0);
+    motion.reduce = true;
+    emit motion.changed();
+    EXPECT_EQ(root.hideMilliseconds(), 0);
 }
 
 namespace {

@@ -39,6 +39,10 @@ TEST(RootViewRulesTest, ActivityFirstMatchWins)
         {{std::nullopt, true, false, false, false, true, true}, CompactActivity::privacy},
         {{std::nullopt, true, true, true, true, true, true}, CompactActivity::charging},
         {{HUDKind::volume, true, false, true, true, true, false}, CompactActivity::volume},
+        // Hidden over a full-screen window, every activity waits.
+        {{HUDKind::volume, true, true, true, true, true, true, true, true}, CompactActivity::none},
+        {{std::nullopt, true, true, true, true, false, false, false, true}, CompactActivity::none},
+        {{std::nullopt, true, false, true, true, true, false, false, true}, CompactActivity::none},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RootViewRules::activity(c.in), c.activity);

@@ -7,6 +7,7 @@
 #include "platform/linux/gnome/ShellExtension.h"
 #include "platform/linux/SurfacePointer.h"
 #include "platform/linux/gnome/ShellApplications.h"
+#include "platform/linux/gnome/ShellFullScreen.h"
 #include "platform/linux/gnome/ShellPointer.h"
 #include "support/Fakes.h"
 #include "support/Processes.h"
@@ -413,6 +414,38 @@ TEST_F(ShellExtensionTest, TheMonitorsApplicationsAreTheShellsWindowsByProcess)
     ASSERT_TRUE(
         waitUntil([&] { return extension->windows().size() == ShellExtension::maxWindows; }));
     EXPECT_EQ(extension->windows().first().appId.size(), ShellExtension::maxTextLength);
+}
+
+// The focused window in full screen hides the notch; one that is full screen but not focused,
+// or focused and not full screen, does not. The list names no monitor: every screen counts.
+TEST_F(ShellExtensionTest, TheFocusedWindowInFullScreenIsTold)
+{
+    TestShell shell(bus->address(), "windows");
+    shell.windows = {
+        {1, "mpv", "A film", 5151, true, false},
+        {2, "org.gnome.TextEditor", "Notes", 4242, false, true},
+    };
+    auto extension = std::make_shared<ShellExtension>(fenlo);
+    ShellFullScreen fullScreen(extension);
+    int told = 0;
+    QObject::connect(&fullScreen, &FullScreenPort::changed, [&] { ++told; });
+    const QRectF screen(0, 0, 1920, 1080);
+    EXPECT_TRUE(fullScreen.canTell());
+    ASSERT_TRUE(waitUntil([&] { return extension->windows().size() == 2; }));
+    EXPECT_FALSE(fullScreen.activeWindowFullScreen(screen));
+    EXPECT_EQ(told, 0);
+
+    shell.windows[0].focused = true;
+    shell.windows[1].focused = false;
+    shell.windowsChanged();
+    ASSERT_TRUE(waitUntil([&] { return told == 1; }));
+    EXPECT_TRUE(fullScreen.activeWindowFullScreen(screen));
+    EXPECT_TRUE(fullScreen.activeWindowFullScreen(screen.translated(1920, 0)));
+
+    shell.windows[0].fullscreen = false;
+    shell.windowsChanged();
+    ASSERT_TRUE(waitUntil([&] { return told == 2; }));
+    EXPECT_FALSE(fullScreen.activeWindowFullScreen(screen));
 }
 
 TEST_F(ShellExtensionTest, TheClockIsToldAgainWhenTheExtensionReturns)

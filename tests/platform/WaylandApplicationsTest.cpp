@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The running applications on a headless sway, told of by the compositor's window list: a
 // program's window is put down to its process and named by its desktop entry, quitting asks
-// its window to close, and windows that two processes could show name neither.
+// its window to close, and windows that two processes could show name neither. The same list
+// tells when the focused window is full screen, and on which output.
 #include "platform/linux/ToplevelApplications.h"
 #include "platform/linux/wayland/ForeignToplevels.h"
 #include "support/HeadlessSway.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
@@ -75,7 +77,8 @@ TEST_F(WaylandApplicationsTest, AWindowNamesItsProcessAndQuittingClosesIt)
         running = applications->runningApplications();
         return running.contains(window.pid());
     })) << "the window was never put down to its process";
-    EXPECT_EQ(running.value(window.pid()), (RunningApplication{"Test Window", "test-window", true}));
+    EXPECT_EQ(running.value(window.pid()),
+              (RunningApplication{"Test Window", "test-window", true}));
     EXPECT_EQ(running.size(), 1);
 
     applications->quit(window.pid());
@@ -97,6 +100,33 @@ TEST_F(WaylandApplicationsTest, WindowsThatEitherOfTwoProcessesCouldShowNameNeit
     waitUntil([] { return false; }, 1000);
     EXPECT_TRUE(first.running());
     EXPECT_TRUE(second.running());
+}
+
+TEST(WaylandFullScreenTest, TheFocusedWindowInFullScreenIsToldWithItsOutput)
+{
+    if (!sway->isRunning())
+        GTEST_SKIP() << "no headless sway here: " << sway->error().toStdString();
+    std::unique_ptr<ToplevelStatesPort> states = createForeignFullScreen();
+    ASSERT_TRUE(states) << "the sway lists no windows";
+    int told = 0;
+    states->changed = [&] { ++told; };
+    const QRectF output(QGuiApplication::primaryScreen()->geometry());
+    const QRectF elsewhere = output.translated(output.width(), 0);
+
+    WindowProcess window(QStringLiteral("org.example.FullScreen"));
+    ASSERT_TRUE(window.waitForReady());
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
+    EXPECT_FALSE(states->activeWindowFullScreen(output));
+
+    ASSERT_TRUE(sway->swaymsg({"[app_id=org.example.FullScreen]", "fullscreen", "enable"}));
+    EXPECT_TRUE(waitUntil([&] { return states->activeWindowFullScreen(output); }))
+        << "the full-screen window was never told";
+    // The output may be named after the state, as the window is first drawn there.
+    EXPECT_TRUE(waitUntil([&] { return !states->activeWindowFullScreen(elsewhere); }))
+        << "another screen keeps its notch";
+
+    ASSERT_TRUE(sway->swaymsg({"[app_id=org.example.FullScreen]", "fullscreen", "disable"}));
+    EXPECT_TRUE(waitUntil([&] { return !states->activeWindowFullScreen(output); }));
 }
 
 // The application is a client of a sway of the test's own, with a desktop entry of the test's.

@@ -53,6 +53,26 @@ struct FakeTopBar : TopBar
     QList<bool> asides;
 };
 
+// A desktop whose active window the test puts into and out of full screen, on a screen the
+// test names (empty: every screen).
+struct FakeFullScreen : FullScreenPort
+{
+    bool tells = true;
+    bool fullScreen = false;
+    QRectF onScreen;
+    bool canTell() const override { return tells; }
+    bool activeWindowFullScreen(const QRectF &screen) const override
+    {
+        return tells && fullScreen && (onScreen.isEmpty() || onScreen == screen);
+    }
+    void set(bool on, QRectF screen = {})
+    {
+        fullScreen = on;
+        onScreen = screen;
+        emit changed();
+    }
+};
+
 struct FakeScreens : ScreensPort
 {
     QList<ScreenInfo> list;
@@ -367,6 +387,7 @@ struct FakePanel : PanelWindow
 {
     QRectF currentFrame;
     bool ignoresMouse = true;
+    bool hidden = false;
     bool shown = false;
     int focusCleared = 0;
     int focusTaken = 0;
@@ -374,6 +395,7 @@ struct FakePanel : PanelWindow
     QRectF frame() const override { return currentFrame; }
     void orderFrontRegardless() override { shown = true; }
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouse = ignores; }
+    void setHidden(bool on) override { hidden = on; }
     void clearFocus() override { ++focusCleared; }
     void takeFocus() override { ++focusTaken; }
     void setBodyShape(const QPainterPath &) override {}
@@ -452,6 +474,7 @@ struct FakePlatform
     FakeProcessLister *processLister = new FakeProcessLister;
     FakeMemoryCounters *memory = new FakeMemoryCounters;
     FakeTopBar *topBar = new FakeTopBar;
+    FakeFullScreen *fullScreen = new FakeFullScreen;
     FakePanel *panel = nullptr;
 
     Platform take()
@@ -479,6 +502,7 @@ struct FakePlatform
         platform.processLister.reset(processLister);
         platform.memoryCounters.reset(memory);
         platform.topBar.reset(topBar);
+        platform.fullScreen.reset(fullScreen);
         platform.createPanel = [this] {
             auto made = std::make_unique<FakePanel>();
             panel = made.get();

@@ -10,7 +10,9 @@
 # It prints "ready" once its window is drawn (maximised, when asked), "copied" when the
 # clipboard holds its text, "started" when a drag begins, "dropped" and "finished" when a target
 # takes it, or "cancelled REASON". It reads commands on its input, one a line: "copy TEXT"
-# puts TEXT on the clipboard, "quit" ends it, as does the end of its input.
+# puts TEXT on the clipboard, "fullscreen" and "unfullscreen" ask the shell to put the window
+# into and out of full screen (it says "fullscreen" or "unfullscreen" once it is), "quit" ends
+# it, as does the end of its input.
 import argparse
 import sys
 import threading
@@ -66,6 +68,8 @@ class Client:
             self.window.set_default_size(width, height)
         self.window.connect("notify::is-active", lambda *_: self.copy_when_focused())
         self.window.connect("notify::maximized", lambda *_: self.check_ready())
+        self.window.connect("notify::fullscreened", lambda *_: say(
+            "fullscreen" if self.window.is_fullscreen() else "unfullscreen"))
         self.window.connect("map", lambda *_: self.check_ready())
         if options.maximized:
             self.window.maximize()
@@ -120,6 +124,10 @@ class Client:
                 if line.startswith("copy "):
                     self.pending_copy = line[len("copy "):]
                     self.copy_when_focused()
+                elif line == "fullscreen":
+                    self.window.fullscreen()
+                elif line == "unfullscreen":
+                    self.window.unfullscreen()
                 elif line == "quit":
                     self.app.quit()
                 return True

@@ -63,8 +63,18 @@ public:
         // meant for what lies below.
         m_window.create();
         applyInputShape();
-        m_window.show();
-        m_window.raise();
+        m_ordered = true;
+        if (!m_hidden || m_compositing) {
+            m_window.show();
+            m_window.raise();
+        }
+    }
+
+    void setHidden(bool hidden) override
+    {
+        m_hidden = hidden;
+        applyInputShape();
+        applyVisibility();
     }
 
     void setIgnoresMouseEvents(bool ignores) override
@@ -153,6 +163,7 @@ private:
             if (compositing != m_compositing) {
                 m_compositing = compositing;
                 applyShape();
+                applyVisibility();
             }
         }
         return false;
@@ -169,20 +180,38 @@ private:
         applyInputShape();
     }
 
+    // A hidden body fades out where something composites; elsewhere its transparent pixels
+    // would show black, so the window leaves the screen until it is back.
+    void applyVisibility()
+    {
+        if (!m_ordered)
+            return;
+        const bool shown = !m_hidden || m_compositing;
+        if (shown == m_window.isVisible())
+            return;
+        if (shown) {
+            m_window.show();
+            m_window.raise();
+        } else {
+            m_window.hide();
+        }
+    }
+
     QRegion bodyRegion() const
     {
         return QRegion(m_shape.toFillPolygon().toPolygon(), Qt::WindingFill);
     }
 
     // Where the window takes the pointer: everywhere while open, the body alone while it
-    // ignores the mouse. Only an actual change reaches the X server.
+    // ignores the mouse, nowhere while hidden. Only an actual change reaches the X server.
     void applyInputShape()
     {
         Display *display = X11::display();
         if (!display || !m_window.handle())
             return;
-        const std::optional<QRegion> input =
-            m_ignoresMouse ? std::optional<QRegion>(bodyRegion()) : std::nullopt;
+        const std::optional<QRegion> input = m_hidden         ? std::optional<QRegion>(QRegion())
+                                             : m_ignoresMouse ? std::optional<QRegion>(bodyRegion())
+                                                              : std::nullopt;
         if (m_inputApplied && input == m_input)
             return;
         m_input = input;
@@ -215,6 +244,9 @@ private:
     int m_xfixesEventBase = -1;
     bool m_compositing = true;
     bool m_ignoresMouse = true;
+    bool m_hidden = false;
+    // The window has been put on the screen once.
+    bool m_ordered = false;
     // The input shape last given to the server; none is the whole window.
     std::optional<QRegion> m_input;
     bool m_inputApplied = false;

@@ -9,10 +9,12 @@
 #include "platform/linux/Workspace.h"
 #include "platform/linux/X11.h"
 #include "platform/linux/X11Applications.h"
+#include "platform/linux/X11FullScreen.h"
 #include "platform/linux/X11Panel.h"
 #include "platform/linux/gnome/ExtensionHint.h"
 #include "platform/linux/gnome/ShellApplications.h"
 #include "platform/linux/gnome/ShellExtension.h"
+#include "platform/linux/gnome/ShellFullScreen.h"
 #include "platform/linux/gnome/ShellPointer.h"
 #include "platform/linux/gnome/ShellTopBar.h"
 #include "platform/linux/wayland/WaylandModule.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -32,6 +35,8 @@ namespace WindowSystem {
 namespace {
 
 bool gnomeShellChosen = false;
+// A Wayland session, whether Fenlo runs in it as a Wayland or as an X11 client.
+bool waylandSession = false;
 
 void say(const char *line)
 {
@@ -101,6 +106,7 @@ void choose()
     }
     const Choice choice = decide(session);
     gnomeShellChosen = choice.gnomeShell;
+    waylandSession = session.waylandDisplay;
     if (!choice.platform.isEmpty())
         ProgramEnvironment::setForThisProgram("QT_QPA_PLATFORM", choice.platform);
     if (choice.withoutLayerShell && waylandPorts())
@@ -204,6 +210,64 @@ std::unique_ptr<TopBar> createTopBar()
     if (gnomeShellChosen)
         return std::make_unique<ShellTopBar>(gnomeShell());
     return std::make_unique<TopBar>();
+}
+
+namespace {
+
+// The Wayland module's window states, told on as the core's port.
+class ToplevelFullScreen : public FullScreenPort
+{
+public:
+    explicit ToplevelFullScreen(std::unique_ptr<ToplevelStatesPort> states)
+        : m_states(std::move(states))
+    {
+        m_states->changed = [this] {
+            // Every title change of every window is told; only a change of the answer counts.
+            const QList<bool> fullScreen = answers();
+            if (fullScreen == m_fullScreen)
+                return;
+            m_fullScreen = fullScreen;
+            emit changed();
+        };
+    }
+    bool canTell() const override { return true; }
+    bool activeWindowFullScreen(const QRectF &screen) const override
+    {
+        return m_states->activeWindowFullScreen(screen);
+    }
+
+private:
+    // The answer for each screen.
+    QList<bool> answers() const
+    {
+        QList<bool> list;
+        for (const QScreen *screen : QGuiApplication::screens())
+            list.append(m_states->activeWindowFullScreen(QRectF(screen->geometry())));
+        return list;
+    }
+
+    std::unique_ptr<ToplevelStatesPort> m_states;
+    QList<bool> m_fullScreen;
+};
+
+} // namespace
+
+std::unique_ptr<FullScreenPort> createFullScreen()
+{
+    if (gnomeShellChosen)
+        return std::make_unique<ShellFullScreen>(gnomeShell());
+    if (const WaylandModule::Ports *wayland = waylandPortsInUse()) {
+        if (auto states = wayland->createForeignFullScreen())
+            return std::make_unique<ToplevelFullScreen>(std::move(states));
+        return std::make_unique<FullScreenPort>();
+    }
+    // Through XWayland the window manager's hints tell of X11 windows only: a Wayland window
+    // in full screen would go unseen, so the session cannot tell.
+    if (waylandSession)
+        return std::make_unique<FullScreenPort>();
+    if (Display *display = X11::display())
+        return std::make_unique<X11FullScreen>(DisplayString(display));
+    return std::make_unique<FullScreenPort>();
 }
 
 } // namespace WindowSystem

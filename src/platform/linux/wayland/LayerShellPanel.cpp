@@ -118,6 +118,14 @@ public:
         applyInputRegion();
     }
 
+    void setHidden(bool hidden) override
+    {
+        if (hidden && !m_hidden)
+            m_pointer->left();
+        m_hidden = hidden;
+        applyInputRegion();
+    }
+
     void setPointerAreas(const QRectF &collapsed, const QRectF &open) override
     {
         m_collapsedArea = collapsed;
@@ -289,8 +297,10 @@ private:
         const QRectF area = (m_ignores ? m_collapsedArea : m_openArea).isEmpty()
                                 ? QRectF(m_frame)
                                 : (m_ignores ? m_collapsedArea : m_openArea);
-        QRegion region = QRegion(area.translated(-m_surfaceRect.topLeft()).toAlignedRect()) &
-                         QRect(QPoint(), m_surfaceRect.size());
+        QRegion region = m_hidden
+                             ? QRegion()
+                             : QRegion(area.translated(-m_surfaceRect.topLeft()).toAlignedRect()) &
+                                   QRect(QPoint(), m_surfaceRect.size());
         // An empty input region would be the whole surface.
         if (region.isEmpty())
             region = QRect(-2, -2, 1, 1);
@@ -308,6 +318,8 @@ private:
     QRectF m_openArea;
     QRect m_surfaceRect;
     bool m_ignores = true;
+    // Out of the way of a full-screen window: the pointer passes everywhere.
+    bool m_hidden = false;
     bool m_wanted = false;
     bool m_keyboardWanted = false;
 };

@@ -2,10 +2,10 @@
 
 #include "platform/linux/wayland/WaylandModule.h"
 
+#include "platform/linux/SurfacePointer.h"
 #include "platform/linux/wayland/DataControlPasteboard.h"
 #include "platform/linux/wayland/ForeignToplevels.h"
 #include "platform/linux/wayland/LayerShellPanel.h"
-#include "platform/linux/SurfacePointer.h"
 
 #include <cstring>
 
@@ -50,8 +50,9 @@ WindowSystem::PanelAndPointer createPanelAndPointer()
 extern "C" __attribute__((visibility("default"))) const WaylandModule::Ports *fenloWaylandPorts()
 {
     static const WaylandModule::Ports ports = {
-        WaylandModule::kVersion, offersLayerShell, createPanelAndPointer,
+        WaylandModule::kVersion,     offersLayerShell,   createPanelAndPointer,
         createDataControlPasteboard, createQtPasteboard, createForeignToplevels,
+        createForeignFullScreen,
     };
     return &ports;
 }

@@ -10,11 +10,12 @@
 namespace WaylandModule {
 
 // Changes whenever the table below does, so that a module from another build is refused.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 // Where the module is, from the program's folder: beside it in a build, below the helper
 // programs once installed.
-inline constexpr const char *kPaths[] = {"fenlo-wayland.so", "../lib/fenlo/modules/fenlo-wayland.so"};
+inline constexpr const char *kPaths[] = {"fenlo-wayland.so",
+                                         "../lib/fenlo/modules/fenlo-wayland.so"};
 inline constexpr char kEntryPoint[] = "fenloWaylandPorts";
 
 struct Ports
@@ -29,6 +30,9 @@ struct Ports
     std::unique_ptr<Pasteboard> (*createQtPasteboard)() = nullptr;
     // The other programs' windows; null where the compositor does not list them.
     std::unique_ptr<ToplevelsPort> (*createForeignToplevels)() = nullptr;
+    // Whether the activated window is full screen; null where the compositor does not list
+    // windows.
+    std::unique_ptr<ToplevelStatesPort> (*createForeignFullScreen)() = nullptr;
 };
 
 } // namespace WaylandModule
