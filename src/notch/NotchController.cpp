@@ -435,4 +435,7 @@ void NotchController::updateHidden()
     m_hover.hoverTicks = 0;
     m_state->setHidden(hidden);
     m_panel->setHidden(hidden);
+    // Where the pointer went while the notch was away is asked afresh.
+    m_lastReading.reset();
+    watchPointer();
 }

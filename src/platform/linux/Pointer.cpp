@@ -163,6 +163,10 @@ public:
             xcb_disconnect(m_connection);
     }
 
+    // The area changes as the panel opens, closes or comes back: what the pointer did meanwhile
+    // is asked afresh rather than read from the last question.
+    void watch(const QRectF &, bool) override { forgetQuestion(); }
+
     // Raw events tell of a hand's every motion; the panel's own window also tells of the
     // pointer coming onto the notch, which covers pointers moved by programs (XTest makes no
     // raw events) and drags, which arrive over the panel as drag events.
