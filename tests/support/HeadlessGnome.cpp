@@ -153,8 +153,37 @@ QString HeadlessGnome::isolateThisProcess()
     // Mounts made here must not reach the machine's namespace, nor its mounts come in.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return errnoText("could not make the mounts private");
-    if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+    // The build and the sources may lie under /tmp themselves (a clone made there): the
+    // folders that hold them stay in sight, bound from the machine's /tmp into the new one.
+    const int machineTmp = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (machineTmp < 0)
+        return errnoText("could not open /tmp");
+    QStringList kept;
+    for (const QString &path : {QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                                QFileInfo(QStringLiteral(GTK_CLIENT)).canonicalFilePath()}) {
+        if (!path.startsWith(QLatin1String("/tmp/")))
+            continue;
+        const QString top = path.section(QLatin1Char('/'), 2, 2);
+        if (!top.isEmpty() && !kept.contains(top))
+            kept.append(top);
+    }
+    if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        ::close(machineTmp);
         return errnoText("could not mount a private /tmp");
+    }
+    for (const QString &top : std::as_const(kept)) {
+        const QByteArray target = QFile::encodeName(QStringLiteral("/tmp/") + top);
+        const QByteArray source =
+            "/proc/self/fd/" + QByteArray::number(machineTmp) + '/' + QFile::encodeName(top);
+        if (::mkdir(target.constData(), 0755) != 0 ||
+            ::mount(source.constData(), target.constData(), nullptr, MS_BIND | MS_REC, nullptr) !=
+                0) {
+            const QString why = errnoText("could not keep a folder of /tmp in sight");
+            ::close(machineTmp);
+            return why + QStringLiteral(" (/tmp/%1)").arg(top);
+        }
+    }
+    ::close(machineTmp);
     // Mutter checks that the X sockets' folder is there and open to all before it starts
     // XWayland.
     if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0)
