@@ -168,7 +168,7 @@ public:
     void watch(const QRectF &, bool) override { forgetQuestion(); }
 
     // Raw events tell of a hand's every motion; the panel's own window also tells of the
-    // pointer coming onto the notch, which covers pointers moved by programs (XTest makes no
+    // pointer coming onto the notch, which covers pointers moved by programs (XTest may make no
     // raw events) and drags, which arrive over the panel as drag events.
     bool wakeOnArrival(std::function<void()> arrived) override
     {
