@@ -438,4 +438,8 @@ void NotchController::updateHidden()
     // Where the pointer went while the notch was away is asked afresh.
     m_lastReading.reset();
     watchPointer();
+    // A pointer already resting where the notch comes back counts from now, as it would have
+    // for a heartbeat that never rested.
+    if (!hidden)
+        wake();
 }

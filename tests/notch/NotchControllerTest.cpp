@@ -577,6 +577,34 @@ TEST_F(NotchControllerTest, HoverDoesNotOpenTheHiddenNotch)
     EXPECT_EQ(ticksUntilOpen(onNotch), 2);
 }
 
+namespace {
+
+// A desktop where everything the heartbeat paces tells of its own changes, and the pointer port
+// tells of the pointer's arrival: the heartbeat may rest.
+void letRest(FakePlatform &fakes)
+{
+    fakes.pointer->wakes = true;
+    fakes.brightness->canWatch = true;
+    fakes.pasteboard->announces = true;
+}
+
+} // namespace
+
+// The heartbeat rests behind the hidden notch; the notch coming back under a resting pointer
+// wakes it, and the open delay counts from then.
+TEST_F(NotchControllerTest, TheNotchComingBackWakesTheHeartbeatUnderARestingPointer)
+{
+    letRest(*fakes);
+    controller->settings().setShowMediaIndicator(false);
+    startWithDelay(0);
+    fakes->fullScreen->set(true);
+    ticks(3, onNotch);
+    ASSERT_TRUE(controller->isResting()) << "the hidden notch kept the heartbeat awake";
+    fakes->fullScreen->set(false);
+    EXPECT_TRUE(controller->isPolling());
+    EXPECT_TRUE(expanded()) << "the pointer resting on the notch did not open it";
+}
+
 // An open panel does not vanish under the pointer: it hides once it has closed.
 TEST_F(NotchControllerTest, AnOpenPanelHidesOnceItHasClosed)
 {
@@ -626,19 +654,6 @@ TEST_F(NotchControllerTest, TheNotchFadesUnlessMotionIsReduced)
     emit motion.changed();
     EXPECT_EQ(root.hideMilliseconds(), 0);
 }
-
-namespace {
-
-// A desktop where everything the heartbeat paces tells of its own changes, and the pointer port
-// tells of the pointer's arrival: the heartbeat may rest.
-void letRest(FakePlatform &fakes)
-{
-    fakes.pointer->wakes = true;
-    fakes.brightness->canWatch = true;
-    fakes.pasteboard->announces = true;
-}
-
-} // namespace
 
 TEST_F(NotchControllerTest, TheHeartbeatRestsWhileThePointerIsAwayAndWakesOnItsArrival)
 {
