@@ -14,7 +14,7 @@ HUDService::HUDService(AudioOutput &audio, Brightness &brightness, TimerSource &
     : QObject(parent), m_audio(audio), m_brightness(brightness), m_timers(timers)
 {
     connect(&audio, &AudioOutput::defaultDeviceChanged, this, [this] {
-        m_volumeListening = observeCurrentDevice();
+        setListening(observeCurrentDevice());
         checkVolume();
     });
     connect(&audio, &AudioOutput::deviceChanged, this, &HUDService::checkVolume);
@@ -24,9 +24,17 @@ HUDService::HUDService(AudioOutput &audio, Brightness &brightness, TimerSource &
     });
 }
 
+void HUDService::setListening(bool listening)
+{
+    if (listening == m_volumeListening)
+        return;
+    m_volumeListening = listening;
+    emit listeningChanged();
+}
+
 void HUDService::start()
 {
-    m_volumeListening = m_audio.listenForDefaultDevice() && observeCurrentDevice();
+    setListening(m_audio.listenForDefaultDevice() && observeCurrentDevice());
     // The first reading only sets the reference: nothing shows at launch.
     checkVolume();
     if (!m_brightnessWatching && m_brightness.watch()) {

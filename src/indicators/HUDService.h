@@ -47,9 +47,12 @@ signals:
     void kindChanged();
     void valueChanged();
     void mutedChanged();
+    // The audio system stopped or started telling of volume changes.
+    void listeningChanged();
 
 private:
     bool observeCurrentDevice();
+    void setListening(bool listening);
     void checkVolume();
     void checkBrightness();
     void show(HUDKind kind, double value, bool muted);

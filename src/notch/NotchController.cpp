@@ -132,6 +132,7 @@ void NotchController::start()
           &AppSettings::showBrightnessHUDChanged, &AppSettings::showMediaIndicatorChanged})
         connect(m_settings.get(), changed, this, &NotchController::wake);
     connect(m_music.get(), &MusicService::usesSystemMediaChanged, this, &NotchController::wake);
+    connect(m_hud.get(), &HUDService::listeningChanged, this, &NotchController::wake);
 
     const auto placeClock = [this] { m_platform.topBar->setClockAside(m_settings->clockAside()); };
     placeClock();
@@ -189,6 +190,8 @@ void NotchController::startPolling()
     if (m_poll)
         return;
     m_lastReading.reset();
+    // Nothing read before the heartbeat stopped counts: the port asks afresh.
+    watchPointer();
     m_poll = m_platform.timers->startRepeating(tickInterval, tickTolerance, [this] { tick(); });
 }
 

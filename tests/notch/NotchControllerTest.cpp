@@ -590,6 +590,22 @@ void letRest(FakePlatform &fakes)
 
 } // namespace
 
+// The audio system stops telling of volume changes (its default device went): the resting
+// heartbeat wakes, since the HUD must now be polled.
+TEST_F(NotchControllerTest, LosingTheVolumeListenerWakesTheHeartbeat)
+{
+    letRest(*fakes);
+    controller->settings().setShowMediaIndicator(false);
+    controller->start();
+    ticks(2, farAway);
+    ASSERT_TRUE(controller->isResting());
+    fakes->audio->canListen = false;
+    fakes->audio->switchDevice(2, {0.4f, false});
+    EXPECT_TRUE(controller->isPolling());
+    ticks(3, farAway);
+    EXPECT_FALSE(controller->isResting());
+}
+
 // The heartbeat rests behind the hidden notch; the notch coming back under a resting pointer
 // wakes it, and the open delay counts from then.
 TEST_F(NotchControllerTest, TheNotchComingBackWakesTheHeartbeatUnderARestingPointer)

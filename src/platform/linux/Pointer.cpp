@@ -68,10 +68,28 @@ public:
 
     bool isAvailable() const { return m_notifier != nullptr; }
 
-    void arm(std::function<void()> arrived)
+    // Listens, then asks where the pointer is on the same connection, so that the server has
+    // taken the selection first: a motion after the answer is heard, one before it shows in it.
+    // Empty when the answer cannot be had, or an event came with it (the pointer moves).
+    std::optional<std::pair<QPoint, bool>> arm(std::function<void()> arrived)
     {
         m_arrived = std::move(arrived);
         select(true);
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        bool heard = false;
+        // Events read along with the answer wait in the connection, where the notifier does not
+        // see them.
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+            heard = true;
+            std::free(event);
+        }
+        std::optional<std::pair<QPoint, bool>> where;
+        if (reply && !heard)
+            where = {
+                {QPoint(reply->root_x, reply->root_y), (reply->mask & XCB_BUTTON_MASK_1) != 0}};
+        std::free(reply);
+        return where;
     }
 
     void disarm()
@@ -158,6 +176,8 @@ public:
 
     ~X11Pointer() override
     {
+        cancelWake();
+        m_alive.reset();
         m_events.reset();
         if (m_connection)
             xcb_disconnect(m_connection);
@@ -179,16 +199,23 @@ public:
         // The next reading, on waking, asks afresh.
         forgetQuestion();
         auto once = std::make_shared<std::function<void()>>(std::move(arrived));
-        const auto arrive = [this, once] {
-            if (!*once)
+        const std::weak_ptr<bool> alive = m_alive;
+        const auto arrive = [this, alive, once] {
+            if (alive.expired() || !*once)
                 return;
             const std::function<void()> arrived = std::exchange(*once, nullptr);
             cancelWake();
             arrived();
         };
-        m_events->arm(arrive);
         if (m_panel)
             m_panel->onArrival(arrive);
+        // The readings come a tick late: the pointer may have moved since the last one. Resting
+        // is right only where it still is now, with the raw events already listened to.
+        const auto now = m_events->arm(arrive);
+        if (!now || !m_last || now->first != m_last->first || now->second != m_last->second) {
+            cancelWake();
+            return false;
+        }
         return true;
     }
 
@@ -217,6 +244,7 @@ public:
         const QPoint device(reply->root_x, reply->root_y);
         const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
         std::free(reply);
+        m_last = {device, held};
         return {toLogical(device), held};
     }
 
@@ -245,6 +273,10 @@ private:
     xcb_window_t m_root = 0;
     // The question the last reading asked, for the next one to read.
     mutable std::optional<xcb_query_pointer_cookie_t> m_asked;
+    // What the last reading gave, in the server's pixels.
+    mutable std::optional<std::pair<QPoint, bool>> m_last;
+    // Gone with the port, for the arrival told later by the panel's window.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<SurfacePointer> m_panel;
     // Opened when the heartbeat first rests.
     std::unique_ptr<RawPointerEvents> m_events;

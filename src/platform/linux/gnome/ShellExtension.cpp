@@ -17,6 +17,7 @@ namespace {
 // A shell that takes longer is busy; the next question is asked anew.
 constexpr int callTimeoutMs = 1000;
 constexpr int retryMs = 5000;
+constexpr int retryWatchMs = 1000;
 
 QString bounded(const QString &text)
 {
@@ -208,9 +209,21 @@ void ShellExtension::sendWatch()
     QDBusMessage message = call(QStringLiteral("WatchArea"));
     message << qint32(m_area.x()) << qint32(m_area.y()) << qint32(m_area.width())
             << qint32(m_area.height());
-    send(message, [this](const QDBusMessage &reply) {
-        if (reply.signature() != QLatin1String("biib"))
+    const QRect area = m_area;
+    send(message, [this, area](const QDBusMessage &reply) {
+        if (reply.signature() != QLatin1String("biib")) {
+            // A busy shell that did not take the area is asked once more, or the pointer
+            // already inside it would never be told of.
+            if (!m_watchRetried) {
+                m_watchRetried = true;
+                QTimer::singleShot(retryWatchMs, this, [this, area] {
+                    if (m_available && m_area == area)
+                        sendWatch();
+                });
+            }
             return;
+        }
+        m_watchRetried = false;
         const QVariantList values = reply.arguments();
         emit areaCrossed(values[0].toBool(),
                          {QPoint(values[1].toInt(), values[2].toInt()), values[3].toBool()});
@@ -238,6 +251,11 @@ void ShellExtension::askWindows()
         m_askingWindows = false;
         if (reply.type() != QDBusMessage::ReplyMessage ||
             reply.signature() != QLatin1String("a(tssubb)")) {
+            // A change told of meanwhile is asked about once more.
+            if (m_available && m_windowsStale) {
+                askWindows();
+                return;
+            }
             if (!m_available && !m_retried) {
                 m_retried = true;
                 QTimer::singleShot(retryMs, this, [this] {

@@ -108,6 +108,7 @@ private:
     bool m_windowsStale = false;
     // A shell that did not answer the first question is asked again, once, a while later.
     bool m_retried = false;
+    bool m_watchRetried = false;
     QList<ShellWindow> m_windows;
     bool m_clockAside = false;
     bool m_clockSet = false;
