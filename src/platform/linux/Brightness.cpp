@@ -3,11 +3,9 @@
 #include "platform/Brightness.h"
 
 #include "platform/linux/Sysfs.h"
+#include "platform/linux/UdevWatch.h"
 
 #include <QDir>
-#include <QSocketNotifier>
-
-#include <libudev.h>
 
 namespace {
 
@@ -26,15 +24,6 @@ public:
             m_device = backlights.filePath(devices.first());
     }
 
-    ~SysfsBrightness() override
-    {
-        delete m_notifier;
-        if (m_monitor)
-            udev_monitor_unref(m_monitor);
-        if (m_udev)
-            udev_unref(m_udev);
-    }
-
     std::optional<float> read() const override
     {
         if (m_device.isEmpty())
@@ -49,30 +38,15 @@ public:
     bool watch() override
     {
         // Without a backlight there is nothing to tell of, and nothing is opened for it.
-        if (m_notifier || m_device.isEmpty())
+        if (m_watch || m_device.isEmpty())
             return true;
-        m_udev = udev_new();
-        if (!m_udev)
-            return false;
-        m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-        if (!m_monitor ||
-            udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "backlight", nullptr) < 0 ||
-            udev_monitor_enable_receiving(m_monitor) < 0)
-            return false;
-        m_notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-            if (udev_device *device = udev_monitor_receive_device(m_monitor))
-                udev_device_unref(device);
-            emit changed();
-        });
-        return true;
+        m_watch = UdevWatch::start("backlight", [this] { emit changed(); });
+        return m_watch != nullptr;
     }
 
 private:
     QString m_device;
-    udev *m_udev = nullptr;
-    udev_monitor *m_monitor = nullptr;
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<UdevWatch> m_watch;
 };
 
 } // namespace

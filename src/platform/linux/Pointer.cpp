@@ -33,22 +33,15 @@ class RawPointerEvents : public QObject
 public:
     explicit RawPointerEvents(const char *displayName)
     {
-        int screen = 0;
-        m_connection = xcb_connect(displayName, &screen);
-        if (xcb_connection_has_error(m_connection)) {
-            close();
-            return;
-        }
-        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (; roots.rem > 0 && screen > 0; --screen)
-            xcb_screen_next(&roots);
+        const X11::Connection made = X11::connect(displayName);
+        m_connection = made.connection;
+        m_root = made.root;
         const xcb_query_extension_reply_t *extension =
-            xcb_get_extension_data(m_connection, &xcb_input_id);
-        if (roots.rem == 0 || !extension || !extension->present) {
+            m_connection ? xcb_get_extension_data(m_connection, &xcb_input_id) : nullptr;
+        if (m_root == XCB_NONE || !extension || !extension->present) {
             close();
             return;
         }
-        m_root = roots.data->root;
         xcb_input_xi_query_version_reply_t *version = xcb_input_xi_query_version_reply(
             m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
         const bool recent =
@@ -160,18 +153,9 @@ public:
         Display *shared = X11::display();
         if (!shared)
             return;
-        int screen = 0;
-        m_connection = xcb_connect(DisplayString(shared), &screen);
-        if (xcb_connection_has_error(m_connection)) {
-            xcb_disconnect(m_connection);
-            m_connection = nullptr;
-            return;
-        }
-        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (; roots.rem > 0 && screen > 0; --screen)
-            xcb_screen_next(&roots);
-        if (roots.rem > 0)
-            m_root = roots.data->root;
+        const X11::Connection made = X11::connect(DisplayString(shared));
+        m_connection = made.connection;
+        m_root = made.root;
     }
 
     ~X11Pointer() override

@@ -3,11 +3,9 @@
 #include "platform/PowerSources.h"
 
 #include "platform/linux/Sysfs.h"
+#include "platform/linux/UdevWatch.h"
 
 #include <QDir>
-#include <QSocketNotifier>
-
-#include <libudev.h>
 
 namespace {
 
@@ -30,15 +28,6 @@ public:
     explicit SysfsPowerSources(const QString &root)
         : m_folder(root + QStringLiteral("/class/power_supply"))
     {
-    }
-
-    ~SysfsPowerSources() override
-    {
-        delete m_notifier;
-        if (m_monitor)
-            udev_monitor_unref(m_monitor);
-        if (m_udev)
-            udev_unref(m_udev);
     }
 
     std::optional<QList<QVariantMap>> descriptions() const override
@@ -88,31 +77,15 @@ public:
 
     bool watch() override
     {
-        if (m_notifier)
+        if (m_watch)
             return true;
-        m_udev = udev_new();
-        if (!m_udev)
-            return false;
-        m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-        if (!m_monitor ||
-            udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "power_supply", nullptr) <
-                0 ||
-            udev_monitor_enable_receiving(m_monitor) < 0)
-            return false;
-        m_notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-            if (udev_device *device = udev_monitor_receive_device(m_monitor))
-                udev_device_unref(device);
-            emit changed();
-        });
-        return true;
+        m_watch = UdevWatch::start("power_supply", [this] { emit changed(); });
+        return m_watch != nullptr;
     }
 
 private:
     QString m_folder;
-    udev *m_udev = nullptr;
-    udev_monitor *m_monitor = nullptr;
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<UdevWatch> m_watch;
 };
 
 } // namespace

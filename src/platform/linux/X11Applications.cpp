@@ -3,6 +3,7 @@
 #include "platform/linux/X11Applications.h"
 
 #include "common/BoundedRead.h"
+#include "platform/linux/X11.h"
 
 #include <QFile>
 #include <QList>
@@ -36,7 +37,8 @@ constexpr auto timestampTimeout = 200ms;
 // _NET_CLOSE_WINDOW's source indication for a pager or taskbar: the user asked for it.
 constexpr uint32_t sourcePager = 2;
 
-enum AtomIndex {
+enum AtomIndex
+{
     NetClientList,
     NetWmPid,
     NetWmWindowType,
@@ -90,11 +92,7 @@ const char *const atomNames[AtomCount] = {
     "_NET_WM_WINDOW_TYPE_DND",
 };
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using X11::Reply;
 
 // A property's value when it has the type (any for XCB_ATOM_ANY) and format asked for; anything
 // else reads as absent.
@@ -214,30 +212,17 @@ struct X11Applications::Server
 
     explicit Server(const QByteArray &displayName)
     {
-        int screenNumber = 0;
-        connection = xcb_connect(displayName.constData(), &screenNumber);
-        if (xcb_connection_has_error(connection))
+        const X11::Connection made = X11::connect(displayName.constData());
+        connection = made.connection;
+        if (!connection || made.root == XCB_NONE)
             return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (!screens.rem)
-            return;
-        root = screens.data->root;
+        root = made.root;
         window = xcb_generate_id(connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &events);
-        xcb_intern_atom_cookie_t cookies[AtomCount];
-        for (int i = 0; i < AtomCount; ++i)
-            cookies[i] = xcb_intern_atom(connection, false, uint16_t(std::strlen(atomNames[i])),
-                                         atomNames[i]);
-        for (int i = 0; i < AtomCount; ++i) {
-            Reply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(connection, cookies[i], nullptr));
-            atoms[i] = reply ? reply->atom : XCB_NONE;
-        }
+        X11::internAtoms(connection, atomNames, AtomCount, atoms);
     }
 
     ~Server()
@@ -248,7 +233,7 @@ struct X11Applications::Server
 
     bool ready() const
     {
-        if (xcb_connection_has_error(connection) || root == XCB_NONE)
+        if (!connection || xcb_connection_has_error(connection) || root == XCB_NONE)
             return false;
         for (const xcb_atom_t atom : atoms) {
             if (atom == XCB_NONE)
@@ -275,12 +260,10 @@ struct X11Applications::Server
     {
         drain();
         Listing listing;
-        const auto checkCookie =
-            ask(root, atoms[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
+        const auto checkCookie = ask(root, atoms[NetSupportingWmCheck], XCB_ATOM_WINDOW, 1);
         const auto clientsCookie = ask(root, atoms[NetClientList], XCB_ATOM_WINDOW, maxWindows);
         const auto supportedCookie = ask(root, atoms[NetSupported], XCB_ATOM_ATOM, maxSupported);
-        const QList<uint32_t> check =
-            longs(value(connection, checkCookie, XCB_ATOM_WINDOW, 32));
+        const QList<uint32_t> check = longs(value(connection, checkCookie, XCB_ATOM_WINDOW, 32));
         const auto clientList = value(connection, clientsCookie, XCB_ATOM_WINDOW, 32);
         const QList<uint32_t> supported =
             longs(value(connection, supportedCookie, XCB_ATOM_ATOM, 32));
@@ -438,7 +421,7 @@ X11Applications::~X11Applications() = default;
 X11Applications::Server *X11Applications::server()
 {
     // A connection the server has closed is opened again, once per call.
-    if (!m_server || xcb_connection_has_error(m_server->connection))
+    if (!m_server || !m_server->connection || xcb_connection_has_error(m_server->connection))
         m_server = std::make_unique<Server>(m_displayName);
     return m_server->ready() ? m_server.get() : nullptr;
 }
@@ -493,10 +476,9 @@ void X11Applications::quit(qint32 pid)
     const xcb_timestamp_t time = x->timestamp();
     for (const xcb_window_t window : std::as_const(windows)) {
         if (listing.managerCloses) {
-            x->sendClientMessage(x->root,
-                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                 window, x->atoms[NetCloseWindow], {time, sourcePager, 0, 0, 0});
+            x->sendClientMessage(
+                x->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                window, x->atoms[NetCloseWindow], {time, sourcePager, 0, 0, 0});
         } else {
             x->sendClientMessage(window, XCB_EVENT_MASK_NO_EVENT, window, x->atoms[WmProtocols],
                                  {x->atoms[WmDeleteWindow], time, 0, 0, 0});

@@ -2,6 +2,8 @@
 
 #include "platform/linux/X11FullScreen.h"
 
+#include "platform/linux/X11.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QSocketNotifier>
@@ -36,11 +38,7 @@ const char *const atomNames[AtomCount] = {
     "_NET_WM_STATE_FULLSCREEN",
 };
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using X11::Reply;
 
 // The 32-bit values of a property of the type asked for; anything else reads as none.
 std::vector<uint32_t> longs(const xcb_get_property_reply_t *reply, xcb_atom_t type)
@@ -88,27 +86,12 @@ struct X11FullScreen::Server
 
     explicit Server(const QByteArray &displayName)
     {
-        int screenNumber = 0;
-        connection = xcb_connect(displayName.constData(), &screenNumber);
-        if (xcb_connection_has_error(connection))
+        const X11::Connection made = X11::connect(displayName.constData());
+        connection = made.connection;
+        if (!connection || made.root == XCB_NONE ||
+            !X11::internAtoms(connection, atomNames, AtomCount, atoms))
             return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (!screens.rem)
-            return;
-        xcb_intern_atom_cookie_t cookies[AtomCount];
-        for (int i = 0; i < AtomCount; ++i)
-            cookies[i] =
-                xcb_intern_atom(connection, 0, uint16_t(std::strlen(atomNames[i])), atomNames[i]);
-        for (int i = 0; i < AtomCount; ++i) {
-            Reply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(connection, cookies[i], nullptr));
-            if (!reply)
-                return;
-            atoms[i] = reply->atom;
-        }
-        root = screens.data->root;
+        root = made.root;
         // Masks are kept per client: this connection's take nothing from Qt's.
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
